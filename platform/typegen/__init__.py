@@ -1,0 +1,1 @@
+"""Turns type definitions into C++. docs/definitions.md describes the input."""
