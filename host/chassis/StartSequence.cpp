@@ -1,0 +1,90 @@
+#include "chassis/ByName.h"
+#include "chassis/Chassis.gen.h"
+#include "zyl/Clock.h"
+
+namespace Host {
+
+void Chassis::startAgent() {
+  buildAgent();
+  initAgent();
+}
+
+void Chassis::restartAgent() {
+  stopAgent();
+  startAgent();
+}
+
+/// Leaves the machines built and linked, but the agent not yet initialised.
+void Chassis::buildAgent() {
+  if (root()) throw Zyl::Exception("the chassis has an agent already");
+  try {
+    sandDmaConfigIs(createEntity("SandDmaConfig", "sandDmaConfig"));
+    sandDmaStatusIs(createEntity("SandDmaStatus", "sandDmaStatus"));
+    lagStatusDirIs(createEntity("LagStatusDir", "lagStatusDir"));
+    rootIs(Zyl::GenericIf::call("Hardware::Sand::rootFactory", "root").as<Zyl::Ptr<Entity>>());
+    creatorIs(byName(root())("agentIs", "Corvane").as<Zyl::Ptr<Entity>>());
+    createMachines();
+    createAgentSm();
+    linkMachines();
+  } catch (...) {
+    stopAgent();
+    throw;
+  }
+}
+
+/// The DMA machine replays nothing, and the LAG status collection ignores what was copied before
+/// it existed: each machine must be there before those that feed it.
+void Chassis::createMachines() {
+  const Zyl::GenericIf create = byName(creator());
+  create("kernelNetworkInfoMgrIs", nullptr, kernelNetworkInfoRoot(), neighborDir(),
+         arpNeighborSharedData(), "default");
+  create("intfVlanIdSmIs", nullptr, bridgingConfig(), pvlanLibState(), intfVlanIdTable());
+}
+
+void Chassis::createAgentSm() {
+  const Zyl::GenericIf create = byName(creator());
+  // clang-format off
+  const Zyl::Value agent = create("smIs",
+      sysStatus(), sysCliConfig(), sysCliReqConfig(), sysFruConfig(), sysSliceConfig(),
+      hwLagInputConfig(), lagIntfDeviceNameDir(), brTopoConfig(), brTopoStatus(), topoLibState(),
+      ethIntfStatusDir(), lagConfigDir(), ethLagIntfStatusDir(),
+      igmpSnoopingStatus(), igmpSnoopingHwConfig(), ipStatus(), mirroringHwStatus(),
+      sflowHwConfig(), sflowHwStatus(), Zyl::Clock::ClockIs("verifier"), verifyEnabled(),
+      bridgingBundle(), routingBundle(), routing6HwConfig(), routing6HwStatus(),
+      sandVirtualRouterStatus(), sandRouteStatus(), sandRoute6Status(),
+      cellArpTableDir(), intfVlanIdTable(), tevoConfig(), tevoBundle(), aclConfig(),
+      sandDmaConfig(),
+      sandMcastStatus(), qosBundle(), yelCountersStatus(), cpuFabricConfig(), cpuFabricStatus(),
+      powerFuse(), loadBalanceConfig(), Zyl::Clock::ClockIs("linksUpMonitor"));
+  // clang-format on
+  agentSmIs(agent.as<Zyl::Ptr<PtrInterface>>());
+}
+
+void Chassis::linkMachines() {
+  const Zyl::GenericIf agent = byName(agentSm());
+  agent("schanAccelStatusIs", schanAccelStatus());
+  agent("pandrelStatusIs", pandrelStatus());
+  agent("myreStatusIs", myreStatus());
+  agent("strellStatusIs", strellStatus());
+  agent("ip6TcamStatusIs", ip6TcamStatus());
+}
+
+/// No loop pass may run between building the agent and this.
+void Chassis::initAgent() {
+  if (!agentSm()) throw Zyl::Exception("the chassis has no agent to initialise");
+  const Zyl::GenericIf agent = byName(agentSm());
+  agent("doInit");
+}
+
+/// Drops the agent as its process's end would: the mounted entities and the driver keep their
+/// state.
+void Chassis::stopAgent() {
+  agentSmIs(nullptr);
+  creatorIs(nullptr);
+  rootIs(nullptr);
+  sandDmaConfigIs(nullptr);
+  sandDmaStatusIs(nullptr);
+  lagStatusDirIs(nullptr);
+}
+
+}  // namespace Host

@@ -1,0 +1,29 @@
+#include "agent/AgentSm.gen.h"
+#include "agent/Verification.h"
+#include "types/Bundles.gen.h"
+#include "types/Traces.h"
+
+namespace Hardware::Sand {
+namespace {
+
+constexpr U32 jumboFrameSize = 9236;
+constexpr U32 ordinaryFrameSize = 4000;
+
+}  // namespace
+
+void AgentSm::handleTevoEnabled() {
+  if (!initialized()) return;
+  ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
+  if (!tevoConfig() || !tevoStatus() || !tevoStatus()->tevoHwPlatform()) return;
+  tevoStatus()->tevoHwPlatform()->runnableIs(tevoConfig()->enabled());
+  doScheduleVerify(this);
+}
+
+void AgentSm::handleJumboFramesSupported() {
+  ZYL_TRACE_ENTRY(corvaneTraceHandle(), 7);
+  if (!sysCliConfig() || !bridgingInfo() || !bridgingInfo()->bridgingHwCapabilities()) return;
+  bridgingInfo()->bridgingHwCapabilities()->maxFrameSizeIs(
+      sysCliConfig()->jumboFramesSupported() ? jumboFrameSize : ordinaryFrameSize);
+}
+
+}  // namespace Hardware::Sand

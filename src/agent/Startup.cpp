@@ -1,0 +1,116 @@
+#include "agent/AgentSm.gen.h"
+#include "agent/Verification.h"
+#include "entities/Mirroring.gen.h"
+#include "entities/SchanAccel.gen.h"
+#include "entities/TopologyLib.gen.h"
+#include "types/Bundles.gen.h"
+#include "types/Traces.h"
+#include "zyl/Invariant.h"
+#include "zyl/Singleton.h"
+
+namespace Hardware::Sand {
+namespace {
+
+constexpr U16 maxMirroringSessions = 16;
+
+// Links take a while to come up after a start; counting them sooner would starve the VOQs.
+constexpr double firstLinksUpDelay = 300.0;
+
+template <class T>
+void require(const Zyl::Ptr<T>& input, std::string_view name) {
+  if (!input) throw Zyl::RangeException(Zyl::format("doInit: the input {} is missing", name));
+}
+
+}  // namespace
+
+void AgentSm::doInit() {
+  ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
+  ZYL_INVARIANT(!initialized());
+  requireInputs();
+
+  publishCapabilities();
+  createLibraryMachines();
+  if (!sysStatus()->pimEnabled()) sysStatus()->pimEnabledIs("");
+  handleSchanAccelEnabled();
+  zylVerifierClock().timeMinIs(Zyl::endOfTime);
+
+  initializedIs(true);
+  applyGlobalSettings();
+  doScheduleVerify(this);
+  armLinksUpMonitor();
+}
+
+void AgentSm::requireInputs() const {
+  require(sysStatus(), "sysStatus");
+  require(sysCliConfig(), "sysCliConfig");
+  require(sysCliReqConfig(), "sysCliReqConfig");
+  require(sysFruConfig(), "sysFruConfig");
+  require(sysSliceConfig(), "sysSliceConfig");
+  require(brTopoConfig(), "brTopoConfig");
+  require(brTopoStatus(), "brTopoStatus");
+  require(topoLibState(), "topoLibState");
+  require(ethIntfStatusDir(), "ethIntfStatusDir");
+  require(igmpSnoopingStatus(), "igmpSnoopingStatus");
+  require(igmpSnoopingHwConfig(), "igmpSnoopingHwConfig");
+  require(mirroringHwStatus(), "mirroringHwStatus");
+  require(sflowHwConfig(), "sflowHwConfig");
+  require(sflowHwStatus(), "sflowHwStatus");
+  require(verifierClock(), "verifierClock");
+  require(bridgingInfo(), "bridgingInfo");
+  require(routingInfo(), "routingInfo");
+  require(sandVirtualRouterStatus(), "sandVirtualRouterStatus");
+  require(sandRouteStatus(), "sandRouteStatus");
+  require(sandRoute6Status(), "sandRoute6Status");
+  require(sandDmaConfig(), "sandDmaConfig");
+  require(linksUpMonitorClock(), "linksUpMonitorClock");
+  if (sysStatus()->fixedSystem()) return;
+  require(cpuFabricConfig(), "cpuFabricConfig");
+  require(cpuFabricStatus(), "cpuFabricStatus");
+  require(powerFuse(), "powerFuse");
+}
+
+void AgentSm::publishCapabilities() {
+  Zyl::singleton<SystemLimits>()->sysFruConfigIs(sysFruConfig());
+  mirroringHwStatus()->maxSupportedSessionsIs(maxMirroringSessions);
+  if (sysStatus()->oldestFapInSystem() != FapType::petraA) {
+    mirroringHwStatus()->cpuDestSupportedIs(true);
+  }
+}
+
+void AgentSm::createLibraryMachines() {
+  topoLibSmIs("topoLibSm", brTopoConfig(), brTopoStatus(), /*statusInst=*/nullptr,
+              bridgingInfo()->bridgingConfig(), topoLibState(),
+              Topology::Library::LibSmMode::forwardingAgent, /*ignoreInternalVlan=*/false,
+              /*deferProcessing=*/true, /*validIntfPtr=*/0);
+  topoLibSm()->ethIntfStatusDirIs(ethIntfStatusDir());
+  vlanStatusLibSmIs("vlanStatusLibSm", topoLibState(), bridgingInfo()->vlanStatusDir(),
+                    /*excludeBlockedPorts=*/false);
+}
+
+void AgentSm::applyGlobalSettings() {
+  handlePetraALagHashConfig();
+  handleTevoEnabled();
+  handleJumboFramesSupported();
+  initializeTcToCosMap();
+  handleCosToTcMap();
+  handleDscpToTcMap();
+  handleGlobalLagHashing();
+  handleLagHashingProfiles();
+}
+
+void AgentSm::armLinksUpMonitor() {
+  const bool fixed = sysCliConfig()->voqSchedulingScheme() == VoqSchedulingScheme::fixed;
+  zylLinksUpMonitorClock().timeMinIs(fixed ? Zyl::endOfTime : Zyl::now() + firstLinksUpDelay);
+}
+
+bool AgentSm::isSchanAccelEnabled() const {
+  return schanAccelStatus() && schanAccelStatus()->schanAccelEnabled();
+}
+
+void AgentSm::handleSchanAccelEnabled() {
+  ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
+  ZYL_INVARIANT(isSchanAccelEnabled(), "schanAccelStatus()->schanAccelEnabled()");
+  ZYL_TRACE(corvaneTraceHandle(), 1, "SchanAccelEnabled");
+}
+
+}  // namespace Hardware::Sand

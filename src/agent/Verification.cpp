@@ -1,0 +1,44 @@
+#include "agent/Verification.h"
+
+#include "agent/AgentSm.gen.h"
+#include "types/Bundles.gen.h"
+#include "types/Traces.h"
+#include "zyl/Invariant.h"
+
+namespace Hardware::Sand {
+
+void doScheduleVerify(const Zyl::Ptr<AgentSm>& agent) {
+  if (!agent || !agent->verifyEnabled()) return;
+  ZYL_TRACE(
+      corvaneTraceHandle(), 7,
+      "void Hardware::Sand::doScheduleVerify(Hardware::Sand::AgentSm::Ptr) Scheduling verify");
+  agent->doSetVerifyTime();
+}
+
+void AgentSm::doSetVerifyTime() { zylVerifierClock().timeMinIs(0.0); }
+
+void AgentSm::handleVerify() {
+  // A pass that comes due before doInit is not lost: doInit asks for one itself.
+  if (initialized()) {
+    ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
+    if (verifyEnabled()) {
+      doVerify();
+    } else {
+      ZYL_TRACE(corvaneTraceHandle(), 9,
+                "handleVerify skipping verification since it is no longer enabled");
+    }
+  }
+  zylVerifierClock().timeMinIs(Zyl::endOfTime);
+}
+
+void AgentSm::doVerify() {
+  ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
+  verifyTevo();
+}
+
+void AgentSm::verifyTevo() const {
+  if (!tevoConfig() || !tevoStatus() || !tevoStatus()->tevoHwPlatform()) return;
+  ZYL_INVARIANT(tevoStatus()->tevoHwPlatform()->runnable() == tevoConfig()->enabled());
+}
+
+}  // namespace Hardware::Sand

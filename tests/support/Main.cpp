@@ -1,0 +1,33 @@
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+#include "support/Observe.h"
+#include "zyl/Activity.h"
+#include "zyl/ActivityLock.h"
+#include "zyl/Singleton.h"
+
+namespace {
+
+/// Gives each test a fresh driver, journal and clock, and fails it for what it left unnoticed.
+class FreshPlatform : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    unsetenv("SIMULATION_VMID");
+    Zyl::singletonDelAll();
+    Zyl::activityManager().steppedIs(true);
+  }
+
+  void OnTestEnd(const testing::TestInfo&) override {
+    EXPECT_THAT(Testing::takeEscapedExceptions(), testing::IsEmpty());
+    EXPECT_THAT(Testing::takeVerificationFailures(), testing::IsEmpty());
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleMock(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatform);
+  const Zyl::ActivityLockAnchor lock;
+  return RUN_ALL_TESTS();
+}
