@@ -30,7 +30,7 @@ class Attribute:
         self.read_only = definition[form].endswith(" const")
         self.type = owner.type.resolve(definition[form].removesuffix(" const"))
         if self.type.is_object != (form not in ("value", "constant", "queue")):
-            self.fail(f"{self.type.name} is {self.type.kind}, which cannot be held as '{form}'")
+            self.fail(f"the {self.type.kind} {self.type.name} cannot be held as '{form}'")
         self.pointee = f"const {self.type.cpp}" if self.read_only else self.type.cpp
 
     def fail(self, reason):

@@ -196,7 +196,7 @@ def read(file):
         if "::" not in name:
             type_.fail("needs a namespace")
         for key in definition.keys() - KEYS_OF_KIND[kind] - {"kind", "doc"}:
-            type_.fail(f"a {kind} takes no '{key}'")
+            type_.fail(f"the kind {kind} takes no '{key}'")
         if earlier := file.project.types.get(name):
             type_.fail(f"is already defined in {earlier.file.path if earlier.file else 'C++'}")
         file.project.types[name] = type_

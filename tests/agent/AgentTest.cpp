@@ -1,0 +1,151 @@
+#include "agent/AgentSm.gen.h"
+#include "agent/Root.gen.h"
+#include "chassis/ByName.h"
+#include "entities/Mirroring.gen.h"
+#include "entities/Power.gen.h"
+#include "entities/SchanAccel.gen.h"
+#include "entities/TopologyLib.gen.h"
+#include "support/ChassisTest.h"
+
+namespace Hardware::Sand {
+namespace {
+
+using Testing::advance;
+using testing::HasSubstr;
+using testing::Not;
+
+class Agent : public Testing::ChassisTest {
+ protected:
+  /// The arguments that the running agent was built from, some of them replaced.
+  Zyl::Value::List agentArguments(const std::map<std::string_view, Zyl::Value>& replaced = {}) {
+    const Zyl::Operation& constructor = AgentSm::zylType().operations.front();
+    Zyl::Value::List arguments;
+    for (std::size_t index = 0; index < constructor.arity(); ++index) {
+      const std::string_view name = constructor.parameter(index);
+      arguments.push_back(replaced.contains(name) ? replaced.at(name)
+                                                  : Host::byName(agent())(name));
+    }
+    return arguments;
+  }
+};
+
+TEST_F(Agent, StartPublishesCapabilitiesAndSettings) {
+  chassis->tevoConfig()->enabledIs(true);
+  chassis->sysCliConfig()->petraAL3LagHashOnIs(true);
+  chassis->startAgent();
+
+  EXPECT_EQ(Zyl::singleton<SystemLimits>()->sysFruConfig(), chassis->sysFruConfig());
+  EXPECT_EQ(chassis->mirroringHwStatus()->maxSupportedSessions(), 16);
+  EXPECT_TRUE(chassis->mirroringHwStatus()->cpuDestSupported());
+  EXPECT_TRUE(chassis->tevoHwPlatform()->runnable());
+  EXPECT_TRUE(chassis->sysStatus()->petraAL3LagHashOn());
+  EXPECT_EQ(agent()->topoLibSm()->ethIntfStatusDir(), chassis->ethIntfStatusDir());
+  EXPECT_EQ(agent()->zylLinksUpMonitorClock().timeMin(), Zyl::now() + 300);
+
+  EXPECT_EQ(chassis->bridgingHwCapabilities()->maxFrameSize(), 4000);
+  chassis->sysCliConfig()->jumboFramesSupportedIs(true);
+  EXPECT_EQ(chassis->bridgingHwCapabilities()->maxFrameSize(), 9236);
+}
+
+TEST_F(Agent, StartOnPetraWithFixedSchedulingLeavesBothOff) {
+  chassis->sysStatus()->oldestFapInSystemIs(FapType::petraA);
+  chassis->sysCliConfig()->voqSchedulingSchemeIs(VoqSchedulingScheme::fixed);
+  chassis->startAgent();
+  EXPECT_FALSE(chassis->mirroringHwStatus()->cpuDestSupported());
+  EXPECT_EQ(agent()->zylLinksUpMonitorClock().timeMin(), Zyl::endOfTime);
+}
+
+TEST_F(Agent, AMissingInputIsNamedBeforeAnythingIsWritten) {
+  chassis->powerFuseDel();
+  chassis->buildAgent();
+  EXPECT_RAISES(chassis->initAgent(), Zyl::RangeException, "powerFuse");
+  EXPECT_EQ(chassis->mirroringHwStatus()->maxSupportedSessions(), 0);
+  EXPECT_FALSE(agent()->initialized());
+}
+
+TEST_F(Agent, NoInputBeforeTheStartStopsIt) {
+  chassis->schanAccelStatus()->schanAccelEnabledIs(false);
+  chassis->buildAgent();
+  chassis->tevoConfig()->enabledIs(true);
+  chassis->sysCliReqConfig()->clearCountersRequestIs("all", true);
+  chassis->yelCountersStatus()->rqpDiscardsLastOccurredIs(1, Zyl::now());
+  chassis->sysStatus()->oldestFapInSystemIs(FapType::jericho);
+  agent()->doSetVerifyTime();
+  advance(0);
+  EXPECT_FALSE(chassis->tevoHwPlatform()->runnable());
+  EXPECT_EQ(agent()->zylVerifierClock().timeMin(), Zyl::endOfTime);
+}
+
+TEST_F(Agent, IsKeptForTheSameArgumentsAndReplacedForOthers) {
+  chassis->startAgent();
+  const Zyl::GenericIf byName = Host::byName(creator());
+  const auto first = agent();
+  byName.invokeWith("smIs", agentArguments({{"verifyEnabled", Zyl::toValue(false)}}));
+  EXPECT_EQ(creator()->sm(), first);
+  EXPECT_FALSE(first->verifyEnabled());
+
+  byName.invokeWith("smIs", agentArguments({{"aclConfig", Zyl::Value()}}));
+  EXPECT_NE(creator()->sm(), first);
+  EXPECT_FALSE(creator()->sm()->initialized());
+  EXPECT_TRUE(first->hasNotificationActive());
+}
+
+TEST_F(Agent, EveryHandlerWithoutArgumentsBearsAbsentInputs) {
+  const auto tester = ipMulticastGroupTesterFactory("tester");
+  chassis->buildAgent();
+  Zyl::Value::List nothing(agentArguments().size());
+  nothing[20] = Zyl::toValue(true);  // verifyEnabled
+  const Zyl::GenericIf bare = Host::byName(tester).invokeWith("agentSmIs", nothing);
+
+  for (const bool initialized : {false, true}) {
+    tester->agentSm()->initializedIs(initialized);
+    for (const Zyl::Operation& operation : AgentSm::zylType().operations) {
+      const bool isHandler =
+          operation.name.starts_with("handle") || operation.name.starts_with("do");
+      const bool hasPrecondition =
+          operation.name == "doInit" || operation.name == "handleSchanAccelEnabled";
+      if (isHandler && !hasPrecondition && operation.arity() == 0) bare(operation.name);
+    }
+  }
+}
+
+TEST_F(Agent, RequestsForVerificationShareOnePass) {
+  chassis->startAgent();
+  const Testing::TraceCapture capture("Corvane/8-9");
+  const auto passes = [&] {
+    advance(0);
+    const std::string text = capture.text();
+    int count = 0;
+    for (auto at = text.find("AgentSm::doVerify()"); at != text.npos; ++count) {
+      at = text.find("AgentSm::doVerify()", at + 1);
+    }
+    return count;
+  };
+  const int atStart = passes();
+  EXPECT_GE(atStart, 1);
+  chassis->tevoConfig()->enabledIs(true);
+  chassis->tevoConfig()->enabledIs(false);
+  EXPECT_EQ(passes(), atStart + 1);
+  EXPECT_THAT(capture.text(), Not(HasSubstr("skipping")));
+
+  chassis->tevoConfig()->enabledIs(true);
+  agent()->verifyEnabledIs(false);
+  EXPECT_EQ(passes(), atStart + 1);
+  EXPECT_THAT(capture.text(), HasSubstr("skipping verification since it is no longer enabled"));
+}
+
+using AgentDeathTest = Agent;
+
+TEST_F(AgentDeathTest, ItsOwnBrokenRulesStopIt) {
+  chassis->buildAgent();
+  chassis->schanAccelStatus()->schanAccelEnabledIs(false);
+  EXPECT_DEATH(agent()->doInit(), "schanAccelStatus\\(\\)->schanAccelEnabled\\(\\)");
+  chassis->schanAccelStatus()->schanAccelEnabledIs(true);
+  chassis->initAgent();
+  EXPECT_DEATH(agent()->doInit(), "!initialized\\(\\)");
+  chassis->tevoHwPlatform()->runnableIs(true);
+  EXPECT_DEATH(advance(0), "runnable\\(\\) == tevoConfig\\(\\)->enabled\\(\\)");
+}
+
+}  // namespace
+}  // namespace Hardware::Sand
