@@ -67,6 +67,9 @@ void Chassis::mount() {
   cpuFabricConfigIs("cpuFabricConfig");
   cpuFabricStatusIs("cpuFabricStatus");
   powerFuseIs("powerFuse");
+
+  cliRequestDirIs("cliRequestDir");
+  cliRequestStatusIs("cliRequestStatus");
 }
 
 void Chassis::mountBundles() {

@@ -74,6 +74,7 @@ void Chassis::initAgent() {
   if (!agentSm()) throw Zyl::Exception("the chassis has no agent to initialise");
   const Zyl::GenericIf agent = byName(agentSm());
   agent("doInit");
+  agent("agentCommandSmIs", agentSm(), cliRequestDir(), cliRequestStatus());
 }
 
 /// Drops the agent as its process's end would: the mounted entities and the driver keep their

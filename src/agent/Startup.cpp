@@ -5,6 +5,7 @@
 #include "entities/TopologyLib.gen.h"
 #include "types/Bundles.gen.h"
 #include "types/Traces.h"
+#include "zyl/Activity.h"
 #include "zyl/Invariant.h"
 #include "zyl/Singleton.h"
 
@@ -29,6 +30,7 @@ void AgentSm::doInit() {
   requireInputs();
 
   publishCapabilities();
+  createSflowMachines();
   createLibraryMachines();
   if (!sysStatus()->pimEnabled()) sysStatus()->pimEnabledIs("");
   handleSchanAccelEnabled();
@@ -75,6 +77,11 @@ void AgentSm::publishCapabilities() {
   if (sysStatus()->oldestFapInSystem() != FapType::petraA) {
     mirroringHwStatus()->cpuDestSupportedIs(true);
   }
+}
+
+void AgentSm::createSflowMachines() {
+  sflowSmIs(sysStatus(), sflowHwConfig(), sflowHwStatus(), sysCliConfig(), sandDmaConfig());
+  sflowTriggerCounterSmIs(Zyl::activityManager().clock(), sflowHwConfig(), sflowHwStatus());
 }
 
 void AgentSm::createLibraryMachines() {
