@@ -39,6 +39,8 @@ void Chassis::createMachines() {
   create("kernelNetworkInfoMgrIs", nullptr, kernelNetworkInfoRoot(), neighborDir(),
          arpNeighborSharedData(), "default");
   create("intfVlanIdSmIs", nullptr, bridgingConfig(), pvlanLibState(), intfVlanIdTable());
+  create("sandDmaSmIs", sandDmaConfig(), sandDmaStatus(), sysCliConfig(), kernelNetworkInfoRoot());
+  create("sandDmaStandbyCleanupSmIs", sysSliceConfig());
 }
 
 void Chassis::createAgentSm() {
@@ -53,7 +55,7 @@ void Chassis::createAgentSm() {
       bridgingBundle(), routingBundle(), routing6HwConfig(), routing6HwStatus(),
       sandVirtualRouterStatus(), sandRouteStatus(), sandRoute6Status(),
       cellArpTableDir(), intfVlanIdTable(), tevoConfig(), tevoBundle(), aclConfig(),
-      sandDmaConfig(),
+      create("sandDmaSm"), sandDmaConfig(),
       sandMcastStatus(), qosBundle(), yelCountersStatus(), cpuFabricConfig(), cpuFabricStatus(),
       powerFuse(), loadBalanceConfig(), Zyl::Clock::ClockIs("linksUpMonitor"));
   // clang-format on

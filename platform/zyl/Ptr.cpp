@@ -14,6 +14,8 @@ const Type& PtrInterface::zylType() {
          call.self<PtrInterface>().hasNotificationActiveIs(call.get<bool>(0));
          return Value();
        }},
+      // An object that is bound to an activity has an attribute of this name instead.
+      {"zylFwkActivity", "", Access::reads, [](const Call&) { return Value(); }},
       {"zylDoZombieReactors", "zombie", Access::writes, [](const Call& call) {
          call.self<PtrInterface>().zylDoZombieReactors(call.get<bool>(0));
          return Value();

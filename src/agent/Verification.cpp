@@ -1,6 +1,7 @@
 #include "agent/Verification.h"
 
 #include "agent/AgentSm.gen.h"
+#include "sanddma/SandDmaSm.gen.h"
 #include "types/Bundles.gen.h"
 #include "types/Traces.h"
 #include "zyl/Invariant.h"
@@ -33,6 +34,7 @@ void AgentSm::handleVerify() {
 
 void AgentSm::doVerify() {
   ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
+  if (const auto machine = sandDmaSm()) machine->doVerify();
   verifyTevo();
 }
 
