@@ -32,6 +32,7 @@ void AgentSm::doInit() {
   publishCapabilities();
   createSflowMachines();
   createLibraryMachines();
+  createMonitors();
   if (!sysStatus()->pimEnabled()) sysStatus()->pimEnabledIs("");
   handleSchanAccelEnabled();
   zylVerifierClock().timeMinIs(Zyl::endOfTime);
@@ -92,6 +93,13 @@ void AgentSm::createLibraryMachines() {
   topoLibSm()->ethIntfStatusDirIs(ethIntfStatusDir());
   vlanStatusLibSmIs("vlanStatusLibSm", topoLibState(), bridgingInfo()->vlanStatusDir(),
                     /*excludeBlockedPorts=*/false);
+}
+
+void AgentSm::createMonitors() {
+  monitorSmIs(/*zylFwkActivity=*/nullptr, Zyl::activityManager().clock(), sysCliConfig(),
+              sysCliReqConfig(), sysStatus(), this);
+  if (sysStatus()->fixedSystem()) return;
+  dmaMonitorSmIs(cpuFabricConfig(), cpuFabricStatus(), powerFuse(), sysStatus());
 }
 
 void AgentSm::applyGlobalSettings() {

@@ -1,0 +1,91 @@
+// A reset is a handshake with each fabric card's own agent: it is handed the reset's generation and
+// reports it back when done. Only a few cards are asked at a time, so the rest carry the traffic.
+
+#include "agent/LogCatalogue.h"
+#include "monitor/Monitor.h"
+#include "monitor/SandMonitorSm.gen.h"
+
+namespace Hardware::Sand {
+namespace {
+
+using enum AllFabricResetCompleteStatus;
+using enum FabricMonitoringState;
+
+constexpr double firstPassDelay = 0.1;
+constexpr double passInterval = 1.0;
+
+}  // namespace
+
+void SandMonitorSm::handleFabricReset() {
+  if (monitoringState() == fabricNone) {
+    ZYL_TRACE(sandMonitorTraceHandle(), 1,
+              "SandMonitorSm::handleFabricReset(): no fabric to reset, so not resetting");
+    return;
+  }
+  Zyl::log(SAND_REQUEST_RESET, "the switch fabric");
+  record(Zyl::now(), "Fabric reset requested");
+  if (monitoringState() == fabricResetStarted) {
+    ZYL_TRACE(
+        sandMonitorTraceHandle(), 1,
+        "SandMonitorSm::handleFabricReset(): fabric reset in progress, so not starting another");
+    record(Zyl::now(), "Fabric reset in progress, so not starting another");
+    return;
+  }
+  doTriggerFabricReset();
+}
+
+void SandMonitorSm::doTriggerFabricReset() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 1, "SandMonitorSm::doTriggerFabricReset()");
+  if (monitoringState() == fabricNone || monitoringState() == fabricResetStarted) return;
+  if (monitoringState() == initialNoMonitoring) {
+    // This reset takes the place of the start of monitoring, which would have made the copy.
+    status()->minFabricResetIntervalIs(config()->minFabricResetInterval());
+  }
+  const double now = Zyl::now();
+  // The time goes first: an agent that finds the generation unfinished counts the timeout from it.
+  status()->fabricResetLastOccurredIs(now);
+  status()->fabricResetGenIdInc(1);
+  record(now, "Fabric reset started");
+  ZYL_TRACE(sandMonitorTraceHandle(), 0, "Starting reset of fabriccards");
+  ZYL_TRACE(sandMonitorTraceHandle(), 1, "fabricResetLastOccurred {} fabricResetGenId {}", now,
+            status()->fabricResetGenId());
+  enterResetStarted(now);
+}
+
+void SandMonitorSm::enterResetStarted(double now) {
+  enter(fabricResetStarted, now + firstPassDelay);
+}
+
+bool SandMonitorSm::isResetUnfinished() const {
+  return status()->fabricResetGenId() != status()->fabricResetGenIdCompleted();
+}
+
+void SandMonitorSm::doPushFabricResetAlong(double timeNow) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 2, "SandMonitorSm::doPushFabricResetAlong()");
+  if (monitoringState() != fabricResetStarted) return;
+  if (timeNow - status()->fabricResetLastOccurred() > config()->fabricResetTimeout()) {
+    allFabricResetComplete(timeNow, allFabricResetTimedOut);
+  } else if (induceResetHang()) {
+    armClock(Zyl::now() + passInterval);
+  } else {
+    allFabricResetComplete(timeNow, allFabricResetSuccess);
+  }
+}
+
+/// A reset that timed out is finished all the same: the silent cards are not asked again.
+void SandMonitorSm::allFabricResetComplete(double timeNow, AllFabricResetCompleteStatus outcome) {
+  if (outcome == allFabricResetTimedOut) {
+    ZYL_TRACE(sandMonitorTraceHandle(), 0, "Gave up on reset of all fabriccards");
+    record(timeNow, "Fabric reset timed out");
+  } else {
+    ZYL_TRACE(sandMonitorTraceHandle(), 0, "Completed reset of all fabriccards");
+    record(timeNow, "Fabric reset completed");
+  }
+  slotsResetDelAll();
+  status()->fabricResetGenIdCompletedIs(status()->fabricResetGenId());
+  fabricResetLastCompletedIs(timeNow);
+  if (standDownUnlessMonitorable()) return;
+  enter(fabricResetCompleted, timeNow + status()->minFabricResetInterval());
+}
+
+}  // namespace Hardware::Sand
