@@ -1,0 +1,241 @@
+// Without fabric cards a reset ends in its first pass, which lets these tests look at states alone.
+
+#include <cmath>
+
+#include "monitor/MonitorTest.h"
+
+namespace Hardware::Sand {
+namespace {
+
+using Testing::advance;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class MonitorStatesTest : public MonitorTest {
+ protected:
+  void completeReset() {
+    requestReset();
+    advance(0.1);
+    ASSERT_EQ(state(), "fabricResetCompleted");
+    takeHistory();
+  }
+
+  void expectRestIn(const std::string& expected) {
+    EXPECT_EQ(state(), expected);
+    EXPECT_EQ(wakeUpTime(), Zyl::endOfTime);
+  }
+};
+
+TEST_F(MonitorStatesTest, InitialDelayMovesOnlyTheStartOfMonitoring) {
+  chassis->startAgent();
+  advance(299);
+  config->initialFabricMonitoringDelayIs(20);
+  advance(19);
+  EXPECT_EQ(state(), "initialNoMonitoring");
+  advance(1);
+  expectRestIn("fabricIsGood");
+  EXPECT_EQ(status->monitoringStartTime(), Zyl::now());
+  EXPECT_THAT(takeHistory(),
+              ElementsAre("Monitoring started", "Configured fabric reset interval to 600 seconds"));
+
+  monitor()->handleFabricResetClock();
+  expectRestIn("fabricIsGood");
+  reportProblem();
+  config->initialFabricMonitoringDelayIs(1);
+  EXPECT_EQ(wakeUpTime(), Zyl::now() + 60);
+}
+
+TEST_F(MonitorStatesTest, ProblemLeadsToOneDelayedReset) {
+  startMonitoring();
+  reportProblem();
+  advance(59);
+  reportProblem();
+  EXPECT_EQ(status->fabricResetGenId(), 0);
+  advance(1);
+  EXPECT_EQ(status->fabricResetGenId(), 1);
+  EXPECT_EQ(status->fabricResetLastOccurred(), Zyl::now());
+  reportProblem();
+  advance(600);
+  EXPECT_EQ(state(), "fabricResetCompleted");
+  advance(1);
+  expectRestIn("fabricIsGood");
+  EXPECT_EQ(status->fabricResetGenIdCompleted(), 1);
+  EXPECT_THAT(takeHistory(),
+              ElementsAre("Fap 'Rqp discard'", "Fap 'Rqp discard'", "Fabric reset started",
+                          "Fap 'Rqp discard'", "Fabric reset completed"));
+}
+
+TEST_F(MonitorStatesTest, OnlyACauseInsideTheWindowCallsTheResetOff) {
+  startMonitoring();
+  for (const auto& [causeAge, outcome] :
+       {std::pair(9.5, "fabricIsGood"), std::pair(10.0, "fabricResetStarted")}) {
+    advance(100);
+    reportProblem();
+    advance(60 - causeAge);
+    reportCause();
+    advance(causeAge);
+    EXPECT_EQ(state(), outcome);
+  }
+}
+
+TEST_F(MonitorStatesTest, ProblemsAfterAResetNeverBringAnotherWithinTheInterval) {
+  startMonitoring();
+  completeReset();
+  const double intervalEnd = Zyl::now() + 600;
+
+  advance(29);
+  reportProblem();
+  EXPECT_EQ(state(), "fabricResetCompleted");
+  advance(2);
+  reportProblem();
+  EXPECT_EQ(state(), "fabricResetCompletedPossibleProblem");
+  advance(55);
+  reportCause();
+  advance(6);
+  EXPECT_EQ(state(), "fabricResetCompleted");
+  EXPECT_EQ(wakeUpTime(), intervalEnd);
+
+  advance(10);
+  reportProblem();
+  advance(61);
+  reportProblem();
+  EXPECT_EQ(state(), "fabricResetCompletedLoggedProblem");
+  EXPECT_EQ(wakeUpTime(), intervalEnd);
+  advance(600);
+  expectRestIn("fabricIsGood");
+  EXPECT_EQ(status->fabricResetGenId(), 1);
+}
+
+TEST_F(MonitorStatesTest, InfiniteIntervalDropsADecisionButLetsAResetEnd) {
+  startMonitoring();
+  reportProblem();
+  config->minFabricResetIntervalIs(Zyl::endOfTime);
+  expectRestIn("fabricMonitoringDisabled");
+  EXPECT_EQ(status->monitoringStartTime(), 0.0);
+  config->minFabricResetIntervalIs(90.9);
+  expectRestIn("fabricIsGood");
+  EXPECT_EQ(status->monitoringStartTime(), Zyl::now());
+  EXPECT_THAT(takeHistory(), ElementsAre("Fap 'Rqp discard'", "Fabric monitoring disabled",
+                                         "Configured fabric reset interval to 90 seconds",
+                                         "Fabric monitoring enabled"));
+
+  requestReset();
+  config->minFabricResetIntervalIs(Zyl::endOfTime);
+  advance(1);
+  expectRestIn("fabricMonitoringDisabled");
+  EXPECT_THAT(takeHistory(), ElementsAre("Fabric reset requested", "Fabric reset started",
+                                         "Fabric reset completed", "Fabric monitoring disabled"));
+}
+
+TEST_F(MonitorStatesTest, AnyNewIntervalCountsFromTheEndOfTheLastReset) {
+  startMonitoring();
+  const std::tuple<double, const char*, const char*> cases[] = {
+      {50, "Configured fabric reset interval to 50 seconds", "fabricIsGood"},
+      {1e12, "Configured fabric reset interval to 2147483647 se", "fabricResetCompleted"},
+      {NAN, "Configured fabric reset interval to 0 seconds", "fabricIsGood"}};
+  for (const auto& [interval, text, outcome] : cases) {
+    config->minFabricResetIntervalIs(600);
+    completeReset();
+    advance(100);
+    config->minFabricResetIntervalIs(interval);
+    advance(0);
+    EXPECT_THAT(takeHistory(), ElementsAre(text));
+    EXPECT_EQ(state(), outcome);
+  }
+}
+
+TEST_F(MonitorStatesTest, WithoutAFabricNothingIsResetOrAudited) {
+  status->haveFabricIs(false);
+  status->fabricResetGenIdIs(7);
+  startMonitoring();
+  requestReset();
+  chassis->sysCliReqConfig()->manualFabricAuditGenIdInc(1);
+  expectRestIn("fabricNone");
+  EXPECT_THAT(takeHistory(), IsEmpty());
+  EXPECT_THAT(Testing::takeLog(), IsEmpty());
+
+  status->haveFabricIs(true);
+  expectRestIn("fabricIsGood");
+  chassis->sysCliReqConfig()->manualFabricAuditGenIdInc(1);
+  EXPECT_EQ(status->fabricAuditGenId(), 1);
+  EXPECT_EQ(status->fabricAuditLastOccurred(), Zyl::now());
+  EXPECT_THAT(takeHistory(), ElementsAre("Fabric audit requested"));
+  EXPECT_THAT(Testing::takeLog(),
+              ElementsAre("SAND_FABRIC_REQUEST_AUDIT: Request audit of switch fabric."));
+}
+
+TEST_F(MonitorStatesTest, DisabledMonitoringOutlastsTheFabricComingAndGoing) {
+  status->haveFabricIs(false);
+  config->minFabricResetIntervalIs(Zyl::endOfTime);
+  startMonitoring();
+  for (const bool haveFabric : {true, false}) {
+    status->haveFabricIs(haveFabric);
+    expectRestIn("fabricMonitoringDisabled");
+  }
+  config->minFabricResetIntervalIs(600);
+  expectRestIn("fabricNone");
+}
+
+TEST_F(MonitorStatesTest, LosingTheFabricEndsEveryWaitButARunningReset) {
+  startMonitoring();
+  reportProblem();
+  status->haveFabricIs(false);
+  expectRestIn("fabricNone");
+
+  status->haveFabricIs(true);
+  requestReset();
+  status->haveFabricIs(false);
+  EXPECT_EQ(state(), "fabricResetStarted");
+  advance(1);
+  expectRestIn("fabricNone");
+  EXPECT_EQ(status->fabricResetGenIdCompleted(), 1);
+}
+
+TEST_F(MonitorStatesTest, DecisionThatFindsNoFabricStandsDown) {
+  startMonitoring();
+  for (const bool afterReset : {false, true}) {
+    status->haveFabricIs(true);
+    if (afterReset) completeReset();
+    advance(31);
+    reportProblem();
+    monitor()->hasNotificationActiveIs(false);
+    status->haveFabricIs(false);
+    monitor()->hasNotificationActiveIs(true);
+    advance(61);
+    expectRestIn("fabricNone");
+    EXPECT_THAT(takeHistory(), ElementsAre("Fap 'Rqp discard'"));
+  }
+}
+
+TEST_F(MonitorStatesTest, ManualResetBeforeMonitoringKeepsTheConfiguredInterval) {
+  chassis->startAgent();
+  requestReset();
+  requestReset();
+  advance(600);
+  EXPECT_EQ(state(), "fabricResetCompleted");
+  EXPECT_EQ(status->fabricResetGenId(), 1);
+  EXPECT_THAT(
+      takeHistory(),
+      ElementsAre("Fabric reset requested", "Fabric reset started", "Fabric reset requested",
+                  "Fabric reset in progress, so not starting another", "Fabric reset completed"));
+  EXPECT_EQ(Testing::takeLog(),
+            Testing::Lines(2, "SAND_REQUEST_RESET: Request reset of the switch fabric."));
+}
+
+TEST_F(MonitorStatesTest, UnfinishedResetIsCarriedOnEvenIfMonitoringIsToBeDisabled) {
+  status->fabricResetGenIdIs(12);
+  status->fabricResetGenIdCompletedIs(11);
+  status->fabricResetLastOccurredIs(Zyl::now() - 500);
+  status->minFabricResetIntervalIs(Zyl::endOfTime);
+  config->minFabricResetIntervalIs(Zyl::endOfTime);
+  chassis->startAgent();
+  advance(10);
+  EXPECT_EQ(state(), "fabricResetStarted");
+  advance(1);
+  EXPECT_EQ(status->fabricResetGenIdCompleted(), 12);
+  EXPECT_THAT(takeHistory(), ElementsAre("Monitoring started", "Fabric reset timed out",
+                                         "Fabric monitoring disabled"));
+}
+
+}  // namespace
+}  // namespace Hardware::Sand
