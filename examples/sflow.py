@@ -23,7 +23,7 @@ def command(text):
     return reply
 
 
-step("Each kind of chip samples at a rate of its own, near the one requested")
+step("A requested rate becomes one that each kind of chip can sample at")
 rows = []
 for rate in (1000, 7895, 100000, 20000):
     config.sampleRateIs(rate)

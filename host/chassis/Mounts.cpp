@@ -3,6 +3,7 @@
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "entities/SchanAccel.gen.h"
+#include "zyl/Zyl.gen.h"
 
 namespace Host {
 
@@ -67,6 +68,14 @@ void Chassis::mount() {
   cpuFabricConfigIs("cpuFabricConfig");
   cpuFabricStatusIs("cpuFabricStatus");
   powerFuseIs("powerFuse");
+
+  redundancyStatusIs("redundancyStatus");
+  switchoverAgentConfigIs("switchoverAgentConfig");
+  fapStatusDirIs("fapStatusDir");
+  feStatusDirIs("feStatusDir");
+  fruConfigDirIs("fruConfigDir");
+  fruConfigDir()->entityPtrIs("petra", Zyl::dirFactory("petra"));
+  fruConfigDir()->entityPtrIs("fap", Zyl::dirFactory("fap"));
 
   cliRequestDirIs("cliRequestDir");
   cliRequestStatusIs("cliRequestStatus");

@@ -77,11 +77,25 @@ void Chassis::initAgent() {
   const Zyl::GenericIf agent = byName(agentSm());
   agent("doInit");
   agent("agentCommandSmIs", agentSm(), cliRequestDir(), cliRequestStatus());
+  createSwitchoverMachines();
+}
+
+void Chassis::createSwitchoverMachines() {
+  const auto create = [&](const Zyl::String& type, const auto&... inputs) {
+    const Zyl::Value machine = Zyl::GenericIf::create("Hardware::Sand::" + type, redundancyStatus(),
+                                                      switchoverAgentConfig(), inputs...);
+    return machine.as<Zyl::Ptr<PtrInterface>>();
+  };
+  hwSyncSmIs(create("CorvaneSwitchoverHwSyncSm", fapStatusDir(), feStatusDir()));
+  dmaReadySmIs(
+      create("CorvaneSwitchoverDmaReadySm", fruConfigDir(), byName(creator())("sandDmaSm")));
 }
 
 /// Drops the agent as its process's end would: the mounted entities and the driver keep their
 /// state.
 void Chassis::stopAgent() {
+  dmaReadySmIs(nullptr);
+  hwSyncSmIs(nullptr);
   agentSmIs(nullptr);
   creatorIs(nullptr);
   rootIs(nullptr);
