@@ -1,5 +1,6 @@
 #include "chassis/ByName.h"
 #include "chassis/Chassis.gen.h"
+#include "chassis/VcableSimulator.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "entities/SchanAccel.gen.h"
@@ -49,6 +50,16 @@ void Chassis::mount() {
   cellArpTableDirIs("cellArpTableDir");
   igmpSnoopingStatusIs("igmpSnoopingStatus");
   igmpSnoopingHwConfigIs("igmpSnoopingHwConfig");
+
+  vcableConfigIs("vcableConfig");
+  vcableStatusIs("vcableStatus");
+  vcableSliceConfigDirIs("vcableSliceConfigDir");
+  vcableSliceStatusDirIs("vcableSliceStatusDir");
+  vtConfigIs("vtConfig");
+  vtStatusIs("vtStatus");
+  ethPhyIntfStatusDirIs("ethPhyIntfStatusDir");
+  vcableSimulatorIs(vcableConfig(), vcableSliceConfigDir(), vcableSliceStatusDir());
+  vcableSimulator()->translatorIs(vtConfig(), vtStatus());
 
   kernelNetworkInfoRootIs("kernelNetworkInfoRoot");
   neighborDirIs("neighborDir");

@@ -41,6 +41,8 @@ void Chassis::createMachines() {
   create("intfVlanIdSmIs", nullptr, bridgingConfig(), pvlanLibState(), intfVlanIdTable());
   create("sandDmaSmIs", sandDmaConfig(), sandDmaStatus(), sysCliConfig(), kernelNetworkInfoRoot());
   create("sandDmaStandbyCleanupSmIs", sysSliceConfig());
+  create("vcableIs", vcableConfig(), vcableStatus(), vcableSliceConfigDir(), vcableSliceStatusDir(),
+         vtConfig(), vtStatus(), ethPhyIntfStatusDir(), sysStatus(), sandDmaStatus());
 }
 
 void Chassis::createAgentSm() {

@@ -1,0 +1,100 @@
+#include "driver/Driver.h"
+#include "vcable/Common.h"
+#include "vcable/LocalEntities.gen.h"
+#include "vcable/VtSm.gen.h"
+
+// From what the hardware holds to the published status.
+
+namespace Hardware::Sand {
+namespace {
+
+/// The TPID that every slice reports: 0 without slices, and nothing while they disagree.
+std::optional<U16> agreedTpid(const VcableSliceAggStatus& reports) {
+  std::optional<U16> first;
+  for (const auto& [_, tpid] : reports.tpidIterator()) {
+    if (!first) {
+      ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleTpid tpid={}", tpid);
+      first = tpid;
+    }
+    if (tpid != *first) return std::nullopt;
+  }
+  return first.value_or(0);
+}
+
+}  // namespace
+
+void VcableVtSm::handleTpid(const Zyl::String& slice) {
+  ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleTpid {}", slice);
+  if (!aggStatus()) return;
+  const std::optional<U16> tpid = agreedTpid(*aggStatus());
+  if (!tpid) return;
+  ZYL_TRACE(vcableTraceHandle(), 5, "VcableVtSm::handleTpid set tpid to be {}", *tpid);
+  status()->tpidIs(*tpid);
+  SAND_DMA_CALL(vcableTraceHandle(), sandDmaVcableSetProto(*tpid));
+}
+
+void VcableVtSm::handleDefaultEve() {
+  if (!vtStatus()) return;
+  for (const auto& [intfId, _] : vtStatus()->defaultEveIterator()) handleDefaultEve(intfId);
+}
+
+void VcableVtSm::handleDefaultEve(Umbric::IntfId intfId) {
+  const VcableTunnel tunnel = vcableIntfToTunnel(intfId);
+  ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleDefaultEve {} {}", intfId, tunnel);
+  if (!tunnel) return;
+  handleP2pTunnel(tunnel);
+}
+
+void VcableVtSm::handleP2pTunnel() {
+  if (!vtStatus()) return;
+  for (const auto& [tunnel, _] : vtStatus()->p2pTunnelIterator()) handleP2pTunnel(tunnel);
+}
+
+void VcableVtSm::handleP2pTunnel(const VcableTunnel& tunnel) {
+  ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleP2pTunnel {}", tunnel);
+  if (!vtStatus()) return;
+  const VcableTunnel requested = vcableIntfToTunnel(tunnel.vcableIntfId());
+  if (isProgrammed(tunnel)) {
+    publish(tunnel);
+  } else if (isProgrammed(requested)) {
+    // The tunnel was replaced, and its successor carries the interface already.
+    if (requested.muxIntfId() != tunnel.muxIntfId()) leaveGroup(tunnel);
+    publish(requested);
+  } else {
+    unpublish(tunnel);
+  }
+}
+
+bool VcableVtSm::isProgrammed(const VcableTunnel& tunnel) const {
+  return vtStatus()->p2pTunnel(tunnel) && vtStatus()->defaultEveHas(tunnel.vcableIntfId());
+}
+
+void VcableVtSm::publish(const VcableTunnel& tunnel) {
+  const auto group = status()->groupsIs(tunnel.muxIntfId());
+  ZYL_TRACE(vcableTraceHandle(), 5, "{} added into {}", memberOf(tunnel), tunnel.muxIntfId());
+  group->vcableIntfIs(memberOf(tunnel));
+  vcableDevs()->vcableDevIs(intfDeviceName(tunnel.vcableIntfId()), true);
+  status()->vcableEnabledIs(tunnel.vcableIntfId(), true);
+}
+
+void VcableVtSm::unpublish(const VcableTunnel& tunnel) {
+  if (!leaveGroup(tunnel)) return;
+  vcableDevs()->vcableDevDel(intfDeviceName(tunnel.vcableIntfId()));
+  status()->vcableEnabledDel(tunnel.vcableIntfId());
+}
+
+/// False when no group is published for the tunnel's mux interface.
+bool VcableVtSm::leaveGroup(const VcableTunnel& tunnel) {
+  const Umbric::IntfId muxIntf = tunnel.muxIntfId();
+  const auto group = status()->groups(muxIntf);
+  if (!group) {
+    ZYL_TRACE(vcableTraceHandle(), 5, "no group found in status for muxIntf: {}", muxIntf);
+    return false;
+  }
+  ZYL_TRACE(vcableTraceHandle(), 5, "{} deleted from {}", tunnel.vcableIntfId(), muxIntf);
+  group->vcableIntfDel(tunnel.vcableIntfId());
+  if (group->vcableIntfCount() == 0) status()->groupsDel(muxIntf);
+  return true;
+}
+
+}  // namespace Hardware::Sand
