@@ -62,10 +62,10 @@ void VcableSlice::answer() {
 
 /// New translations are programmed before old ones go.
 void VlanTranslator::answer() {
-  for (const auto& [_, member] : vtConfig()->defaultEveIterator()) vtStatus()->defaultEveIs(member);
   for (const auto& [tunnel, flag] : vtConfig()->p2pTunnelIterator()) {
     vtStatus()->p2pTunnelIs(tunnel, flag);
   }
+  for (const auto& [_, member] : vtConfig()->defaultEveIterator()) vtStatus()->defaultEveIs(member);
   for (const auto& [tunnel, _] : vtStatus()->p2pTunnelIterator()) {
     if (!vtConfig()->p2pTunnelHas(tunnel)) vtStatus()->p2pTunnelDel(tunnel);
   }

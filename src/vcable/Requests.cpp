@@ -61,7 +61,8 @@ void VcableVtSm::handleTunnel(IntfId intf) {
   if (aggStatus()->vcableIntf(intf) == memberOf(tunnel)) handleVcableIntf(intf);
 }
 
-/// The new request precedes the end of the old one, so that the interface can stay published.
+/// The new request precedes the end of the old one, so that the interface need never be without
+/// one.
 void VcableVtSm::requestTunnel(const VcableTunnel& tunnel) {
   const VcableTunnel former = vcableIntfToTunnel(tunnel.vcableIntfId());
   vtConfig()->p2pTunnelIs(tunnel, true);

@@ -1,0 +1,90 @@
+#include "types/SandDma.gen.h"
+#include "vcable/VcableTest.h"
+
+namespace Testing {
+namespace {
+
+using testing::ElementsAre;
+
+class VcableRestart : public VcableTest {
+ protected:
+  VcableRestart() {
+    config->tpidIs(0x88a8);
+    simulator->memberIs(muxA, port3, 10);
+    simulator->memberIs(muxB, port4, 11);
+    settle();
+  }
+};
+
+TEST_F(VcableRestart, DisturbsNothingThatIsStillConfigured) {
+  const Disturbances seen(*chassis);
+  chassis->restartAgent();
+  settle();
+  EXPECT_THAT(published(), ElementsAre("3/1:10>3/48", "4/1:11>4/48"));
+  EXPECT_EQ(status->tpid(), 0x88a8);
+  EXPECT_EQ(seen.requestChanges(), 0);
+  EXPECT_EQ(seen.outages(), 0);
+
+  simulator->groupDel(muxA);
+  settle();
+  EXPECT_THAT(requests(), ElementsAre("eve 4/1:11", "4/1:11>4/48"));
+}
+
+TEST_F(VcableRestart, PrunesWhatIsNoLongerConfigured) {
+  chassis->stopAgent();
+  status->groups(muxA)->vcableIntfIs(VirtualCable::VcableIntf(12, port5));
+  status->vcableEnabledIs(port5, true);
+  status->groupsIs(port5)->vcableIntfIs(VirtualCable::VcableIntf(13, muxB));
+  status->vcableEnabledIs(muxB, true);
+  chassis->vtStatus()->p2pTunnelDelAll();
+  config->tpidIs(0x9100);
+  simulator->memberIs(muxA, port3, 20);
+  simulator->memberDel(muxB, port4);
+
+  chassis->startAgent();
+  EXPECT_EQ(status->tpid(), 0);
+  EXPECT_FALSE(status->groupsHas(port5));
+  EXPECT_EQ(status->groups(muxA)->vcableIntfCount(), 1);
+  EXPECT_EQ(status->groups(muxA)->vcableIntf(port3).tag(), 10);
+  ASSERT_TRUE(status->groupsHas(muxB));
+  EXPECT_EQ(status->groups(muxB)->vcableIntfCount(), 0);
+  EXPECT_EQ(status->vcableEnabledCount(), 1);
+  EXPECT_TRUE(status->vcableEnabled(port3));
+}
+
+TEST_F(VcableRestart, WithdrawsTunnelsThatChangedOrWentMeanwhile) {
+  chassis->stopAgent();
+  simulator->memberDel(muxA, port3);
+  simulator->memberIs(muxB, port3, 10);
+  simulator->memberDel(muxB, port4);
+  chassis->startAgent();
+  settle();
+  EXPECT_THAT(requests(), ElementsAre("eve 3/1:10", "3/1:10>4/48"));
+  EXPECT_THAT(published(), ElementsAre("3/1:10>4/48"));
+}
+
+TEST_F(VcableRestart, WithdrawsRequestsOfASliceThatWentMeanwhile) {
+  chassis->stopAgent();
+  simulator->sliceDel("Linecard4");
+  chassis->startAgent();
+  settle();
+  EXPECT_THAT(requests(), ElementsAre("eve 3/1:10", "3/1:10>3/48"));
+  EXPECT_THAT(published(), ElementsAre("3/1:10>3/48"));
+}
+
+TEST_F(VcableRestart, MissingInputIsRefusedBeforeAnyWrite) {
+  const auto dma = Hardware::Sand::sandDmaStatusFactory("dma");
+  const auto create = [&](const Zyl::Ptr<Zyl::Dir>& sliceStatusDir) {
+    Hardware::Sand::vcableFactory(config, status, chassis->vcableSliceConfigDir(), sliceStatusDir,
+                                  chassis->vtConfig(), chassis->vtStatus(), nullptr, nullptr, dma);
+  };
+  chassis->stopAgent();
+  config->tpidIs(0x9100);
+  EXPECT_RAISES(create(nullptr), Zyl::RangeException, "null _sliceStatusDir parameter");
+  EXPECT_EQ(status->tpid(), 0x88a8);
+  create(chassis->vcableSliceStatusDir());
+  EXPECT_EQ(status->tpid(), 0);
+}
+
+}  // namespace
+}  // namespace Testing
