@@ -41,6 +41,8 @@ void Chassis::createMachines() {
   create("intfVlanIdSmIs", nullptr, bridgingConfig(), pvlanLibState(), intfVlanIdTable());
   create("sandDmaSmIs", sandDmaConfig(), sandDmaStatus(), sysCliConfig(), kernelNetworkInfoRoot());
   create("sandDmaStandbyCleanupSmIs", sysSliceConfig());
+  create("bridgingSmIs", sysStatus(), bridgingConfig(), hwLagInputConfig(), lagIntfDeviceNameDir(),
+         lagConfigDir(), ethLagIntfStatusDir(), brTopoConfig());
   create("vcableIs", vcableConfig(), vcableStatus(), vcableSliceConfigDir(), vcableSliceStatusDir(),
          vtConfig(), vtStatus(), ethPhyIntfStatusDir(), sysStatus(), sandDmaStatus());
 }
@@ -66,6 +68,10 @@ void Chassis::createAgentSm() {
 
 void Chassis::linkMachines() {
   const Zyl::GenericIf agent = byName(agentSm());
+  const Zyl::GenericIf machine = byName(creator());
+  agent("bridgingSmIs", machine("bridgingSm"));
+  Zyl::GenericIf(machine("bridgingSm"))("agentSmIs", agentSm());
+
   agent("schanAccelStatusIs", schanAccelStatus());
   agent("pandrelStatusIs", pandrelStatus());
   agent("myreStatusIs", myreStatus());

@@ -1,6 +1,7 @@
 #include "agent/Verification.h"
 
 #include "agent/AgentSm.gen.h"
+#include "bridging/BridgingSm.gen.h"
 #include "sanddma/SandDmaSm.gen.h"
 #include "types/Bundles.gen.h"
 #include "types/Traces.h"
@@ -34,8 +35,11 @@ void AgentSm::handleVerify() {
 
 void AgentSm::doVerify() {
   ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
-  if (const auto machine = sandDmaSm()) machine->doVerify();
-  verifyTevo();
+  Zyl::verificationPass([&] {
+    if (const auto machine = bridgingSm()) machine->doVerify();
+    if (const auto machine = sandDmaSm()) machine->doVerify();
+    verifyTevo();
+  });
 }
 
 void AgentSm::verifyTevo() const {

@@ -1,0 +1,66 @@
+// A software LAG gets its destination only once its member's card is up.
+
+#include <map>
+
+#include "bridging/LagRules.h"
+#include "bridging/Traces.h"
+#include "entities/Cell.gen.h"
+
+namespace Hardware::Sand {
+namespace {
+
+using LagByPort = std::map<Umbric::IntfId, Umbric::IntfId>;
+
+LagByPort waitingSoftwareLags(const Status& sysStatus) {
+  LagByPort waiting;
+  for (const auto& [lag, stored] : sysStatus.lagStatusIterator()) {
+    const LagDestinationId destination = stored->lagDestId();
+    if (destination.hwLag() || !destination.systemPhyPortId().isNull()) continue;
+    for (const auto& [port, _] : stored->memberIdIterator()) {
+      if (isPeer(port)) continue;
+      waiting[port] = lag;
+      ZYL_TRACE(lagTraceHandle(), 3,
+                "doUpdateSwLagDestIdOnCellAdd Found SW LAG {} waiting for port {}", lag, port);
+    }
+  }
+  return waiting;
+}
+
+/// Empty when no LAG waits for the port.
+Umbric::IntfId lagWaitingFor(const Cell::SysPortStatus& portStatus, const LagByPort& waiting) {
+  if (portStatus.portType() != PortType::ethernet) {
+    ZYL_TRACE(lagTraceHandle(), 5,
+              "doUpdateSwLagDestIdOnCellAdd Skipping FAP port with sppid \"{}\" ({})"
+              "; it's not a front panel port.",
+              portStatus.systemPhyPortId(), portStatus.intfName());
+    return {};
+  }
+  const Umbric::IntfId port(portStatus.intfName());
+  ZYL_TRACE(lagTraceHandle(), 5, "doUpdateSwLagDestIdOnCellAdd Processing {}", port);
+  const auto entry = waiting.find(port);
+  if (entry == waiting.end()) return {};
+  ZYL_TRACE(lagTraceHandle(), 3,
+            "doUpdateSwLagDestIdOnCellAdd Found {} waiting for {} which has arrived.",
+            entry->second, port);
+  return entry->second;
+}
+
+}  // namespace
+
+void BridgingSm::doUpdateSwLagDestIdOnCellAdd(const Zyl::PtrConst<Cell::CellStatus>& cellStatus) {
+  if (!cellStatus || !sysStatus()) return;
+  const LagByPort waiting = waitingSoftwareLags(*sysStatus());
+  if (waiting.empty()) {
+    ZYL_TRACE(lagTraceHandle(), 3,
+              "doUpdateSwLagDestIdOnCellAdd Did not find any SW LAG waiting for member port.");
+    return;
+  }
+  for (const auto& [name, fap] : cellStatus->fapStatusIterator()) {
+    for (const auto& [sysPort, portStatus] : fap->portStatusIterator()) {
+      const Umbric::IntfId lag = lagWaitingFor(*portStatus, waiting);
+      if (!lag.empty()) doMaybeUpdateLagDestId(intfStatusOf(lag));
+    }
+  }
+}
+
+}  // namespace Hardware::Sand

@@ -1,0 +1,119 @@
+// Follows each LAG's members, and settles which LAG a port belongs to.
+
+#include "agent/Verification.h"
+#include "bridging/LagRules.h"
+#include "bridging/Traces.h"
+
+namespace Hardware::Sand {
+namespace {
+
+Umbric::IntfId soleClaimant(const LagsWantingIntf& claims) {
+  return claims.lagNameIterator().key();
+}
+
+}  // namespace
+
+void EthLagIntfStatusSm::handleMember(Umbric::IntfId port) {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " for {} member {}", intfId(), port);
+  const auto manager = bridgingSm();
+  const auto status = ethLagIntfStatus();
+  if (!manager || !status || isPeer(port)) return;
+  const Zyl::Ptr<EthLagIntfStatusSm> self(this);  // A change of kind deletes this machine.
+  const Umbric::IntfId lag = intfId();
+
+  if (!status->memberHas(port)) {
+    manager->doMaybeAddOrRemoveLagMember(lag, port, /*add=*/false);
+  } else if (evaluateLagType(*manager, lag) == manager->lagType(lag)) {
+    // A LAG that is about to change its kind claims all its members afresh.
+    manager->doMaybeAddOrRemoveLagMember(lag, port, /*add=*/true);
+  }
+  if (maybeChangeLagType(*manager, lag)) return;
+  manager->doMaybeUpdateLagDestId(status);
+  doScheduleVerify(manager->agentSm());
+}
+
+void EthLagIntfStatusSm::handleMember() {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " for {}", intfId());
+  const auto manager = bridgingSm();
+  const auto status = ethLagIntfStatus();
+  if (!manager || !status) return;
+  const Zyl::Ptr<EthLagIntfStatusSm> self(this);
+  const Umbric::IntfId lag = intfId();
+
+  for (const auto& [port, _] : status->memberIterator()) {
+    handleMember(port);
+    // The LAG was created anew: its next machine has seen to every member, or it is pending.
+    if (manager->ethLagIntfStatusSm(lag) != self) return;
+  }
+  const auto stored = manager->lagStatusOf(lag);
+  if (!stored) return;
+  for (const auto& [port, _] : stored->memberIdIterator()) {
+    if (!status->memberHas(port)) manager->doMaybeAddOrRemoveLagMember(lag, port, /*add=*/false);
+  }
+}
+
+void EthLagIntfStatusSm::doPrepareToDie() {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " for {}", intfId());
+  const auto manager = bridgingSm();
+  if (!manager || !ethLagIntfStatus()) return;
+  for (const auto& [port, _] : ethLagIntfStatus()->memberIterator()) {
+    if (!isPeer(port)) manager->doMaybeAddOrRemoveLagMember(intfId(), port, /*add=*/false);
+  }
+}
+
+void BridgingSm::doMaybeAddOrRemoveLagMember(Umbric::IntfId lag, Umbric::IntfId port, bool add) {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " for {}", lag);
+  if (!lagStatusOf(lag)) {
+    ZYL_TRACE(lagTraceHandle(), 0, "doMaybeAddOrRemoveLagMember hwLs for {} is invalid while {}{}",
+              lag, add ? "adding " : "deleting ", port);
+  } else if (add) {
+    claim(lag, port);
+  } else {
+    giveUpClaim(lag, port);
+  }
+}
+
+void BridgingSm::claim(Umbric::IntfId lag, Umbric::IntfId port) {
+  ZYL_TRACE(lagTraceHandle(), 3, "doMaybeAddOrRemoveLagMember adding {} to {}", port, lag);
+  const auto status = intfStatusOf(lag);
+  if (!status || !status->memberHas(port)) return;
+  if (!lagStatusOf(lag)->memberId(port).isNull()) {
+    ZYL_TRACE(lagTraceHandle(), 3, "doMaybeAddOrRemoveLagMember {} member {} already configured ",
+              lag, port);
+    return;
+  }
+  const auto claims = lagsWantingIntf(port);
+  if (!claims) {
+    recordFirstClaim(lag, port);
+    doAddOrRemoveLagMember(lag, port, /*add=*/true);
+  } else if (!claims->lagNameHas(lag)) {
+    if (claims->lagNames() == 1) doAddOrRemoveLagMember(soleClaimant(*claims), port, /*add=*/false);
+    claims->lagNameIs(lag, true);
+  }
+}
+
+void BridgingSm::recordFirstClaim(Umbric::IntfId lag, Umbric::IntfId port) {
+  const auto claims = LagsWantingIntf::LagsWantingIntfIs(port);
+  lagsWantingIntfIs(claims);
+  claims->lagNameIs(lag, true);
+}
+
+void BridgingSm::giveUpClaim(Umbric::IntfId lag, Umbric::IntfId port) {
+  ZYL_TRACE(lagTraceHandle(), 3, "doMaybeAddOrRemoveLagMember removing {} from {}", port, lag);
+  const auto claims = lagsWantingIntf(port);
+  // The member that changes a LAG's kind was never claimed by it, but may be another LAG's.
+  if (!claims || !claims->lagNameHas(lag)) {
+    ZYL_TRACE(lagTraceHandle(), 3, "doMaybeAddOrRemoveLagMember {} member {} already deleted ", lag,
+              port);
+    return;
+  }
+  claims->lagNameDel(lag);
+  if (claims->lagNames() == 1) {
+    doAddOrRemoveLagMember(soleClaimant(*claims), port, /*add=*/true);
+  } else if (claims->lagNames() == 0) {
+    lagsWantingIntfDel(port);
+    doAddOrRemoveLagMember(lag, port, /*add=*/false);
+  }
+}
+
+}  // namespace Hardware::Sand
