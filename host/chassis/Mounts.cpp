@@ -1,6 +1,7 @@
 #include "chassis/ByName.h"
 #include "chassis/Chassis.gen.h"
 #include "chassis/VcableSimulator.gen.h"
+#include "entities/Fhrp.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "entities/SchanAccel.gen.h"
@@ -34,7 +35,9 @@ void Chassis::mount() {
   lagConfigDirIs("lagConfigDir");
   lagIntfDeviceNameDirIs("lagIntfDeviceNameDir");
   hwLagInputConfigIs("hwLagInputConfig");
+  mlagConfigIs("mlagConfig");
   mlagStatusIs("mlagStatus");
+  mlagHwStatusIs("mlagHwStatus");
 
   intfVlanIdTableIs("intfVlanIdTable");
   ipStatusIs("ipStatus");
@@ -43,7 +46,12 @@ void Chassis::mount() {
   routing6InfoIs("routing6Info");
   routing6HwConfigIs("routing6HwConfig");
   routing6HwStatusIs("routing6HwStatus");
+  fhrpConfigIs("fhrpConfig");
+  fhrpConfig()->vrrpConfigIs(Routing::Fhrp::vrrpConfigFactory("vrrpConfig"));
+  fhrpConfig()->teskConfigIs(Routing::Fhrp::teskConfigFactory("teskConfig"));
+  fhrpHwStatusIs("fhrpHwStatus");
   vrMacStatusIs("vrMacStatus");
+  virtualMacsStatusIs("virtualMacsStatus");
   sandVirtualRouterStatusIs("sandVirtualRouterStatus");
   sandRouteStatusIs("sandRouteStatus");
   sandRoute6StatusIs("sandRoute6Status");

@@ -43,6 +43,8 @@ void Chassis::createMachines() {
   create("sandDmaStandbyCleanupSmIs", sysSliceConfig());
   create("bridgingSmIs", sysStatus(), bridgingConfig(), hwLagInputConfig(), lagIntfDeviceNameDir(),
          lagConfigDir(), ethLagIntfStatusDir(), brTopoConfig());
+  create("rsdsmIs", ipStatus(), vrMacStatus(), intfVlanIdTable(), mlagStatus(), sandDmaStatus(),
+         sandDmaConfig());
   create("vcableIs", vcableConfig(), vcableStatus(), vcableSliceConfigDir(), vcableSliceStatusDir(),
          vtConfig(), vtStatus(), ethPhyIntfStatusDir(), sysStatus(), sandDmaStatus());
 }
@@ -59,7 +61,7 @@ void Chassis::createAgentSm() {
       bridgingBundle(), routingBundle(), routing6HwConfig(), routing6HwStatus(),
       sandVirtualRouterStatus(), sandRouteStatus(), sandRoute6Status(),
       cellArpTableDir(), intfVlanIdTable(), tevoConfig(), tevoBundle(), aclConfig(),
-      create("sandDmaSm"), sandDmaConfig(),
+      create("rsdsm"), create("sandDmaSm"), sandDmaConfig(),
       sandMcastStatus(), qosBundle(), yelCountersStatus(), cpuFabricConfig(), cpuFabricStatus(),
       powerFuse(), loadBalanceConfig(), Zyl::Clock::ClockIs("linksUpMonitor"));
   // clang-format on
@@ -85,7 +87,21 @@ void Chassis::initAgent() {
   const Zyl::GenericIf agent = byName(agentSm());
   agent("doInit");
   agent("agentCommandSmIs", agentSm(), cliRequestDir(), cliRequestStatus());
+  createVirtualRmacMachine();
   createSwitchoverMachines();
+}
+
+void Chassis::createVirtualRmacMachine() {
+  const Zyl::Value machine = Zyl::GenericIf::call(
+      "Hardware::Sand::aradVirtualRmacCompatibilitySmFactory", fhrpConfig(), vrMacStatus(),
+      virtualMacsStatus(), mlagConfig(), mlagStatus(), mlagHwStatus(), fhrpHwStatus());
+  virtualRmacSmIs(machine.as<Zyl::Ptr<PtrInterface>>());
+}
+
+/// The configuration stays, so the machine must not tell the operator that VRRP was deconfigured.
+void Chassis::dropVirtualRmacMachine() {
+  if (virtualRmacSm()) byName(virtualRmacSm())("ignoreDeletionIs", true);
+  virtualRmacSmIs(nullptr);
 }
 
 void Chassis::createSwitchoverMachines() {
@@ -104,6 +120,7 @@ void Chassis::createSwitchoverMachines() {
 void Chassis::stopAgent() {
   dmaReadySmIs(nullptr);
   hwSyncSmIs(nullptr);
+  dropVirtualRmacMachine();
   agentSmIs(nullptr);
   creatorIs(nullptr);
   rootIs(nullptr);

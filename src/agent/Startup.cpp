@@ -55,15 +55,20 @@ void AgentSm::requireInputs() const {
   require(ethIntfStatusDir(), "ethIntfStatusDir");
   require(igmpSnoopingStatus(), "igmpSnoopingStatus");
   require(igmpSnoopingHwConfig(), "igmpSnoopingHwConfig");
+  require(ipStatus(), "ipStatus");
   require(mirroringHwStatus(), "mirroringHwStatus");
   require(sflowHwConfig(), "sflowHwConfig");
   require(sflowHwStatus(), "sflowHwStatus");
   require(verifierClock(), "verifierClock");
   require(bridgingInfo(), "bridgingInfo");
   require(routingInfo(), "routingInfo");
+  require(routingInfo()->routingInfo(), "routingInfo.routingInfo");
+  require(routingInfo()->routing6Info(), "routingInfo.routing6Info");
+  require(routingInfo()->vrMacStatus(), "routingInfo.vrMacStatus");
   require(sandVirtualRouterStatus(), "sandVirtualRouterStatus");
   require(sandRouteStatus(), "sandRouteStatus");
   require(sandRoute6Status(), "sandRoute6Status");
+  require(intfVlanIdTable(), "intfVlanIdTable");
   require(sandDmaConfig(), "sandDmaConfig");
   require(linksUpMonitorClock(), "linksUpMonitorClock");
   if (sysStatus()->fixedSystem()) return;
@@ -109,6 +114,7 @@ void AgentSm::applyGlobalSettings() {
   initializeTcToCosMap();
   handleCosToTcMap();
   handleDscpToTcMap();
+  handleIpIntfStatus();
   handleGlobalLagHashing();
   handleLagHashingProfiles();
 }
@@ -126,6 +132,24 @@ void AgentSm::handleSchanAccelEnabled() {
   ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
   ZYL_INVARIANT(isSchanAccelEnabled(), "schanAccelStatus()->schanAccelEnabled()");
   ZYL_TRACE(corvaneTraceHandle(), 1, "SchanAccelEnabled");
+  // This can run before doInit has checked the inputs; a machine that lacks one waits until then.
+  createIgmpSnoopingMachine();
+  createRouteStatusMachine();
+}
+
+void AgentSm::createIgmpSnoopingMachine() {
+  if (!igmpSnoopingStatus() || !sysStatus()) return;
+  schanAccelIgmpSnoopingStatusDirSmIs(igmpSnoopingStatus(), sysStatus(), igmpSnoopingHwConfig());
+}
+
+void AgentSm::createRouteStatusMachine() {
+  const auto inputs = routingInfo();
+  if (!inputs || !inputs->routingInfo() || !inputs->routing6Info() || !inputs->vrMacStatus())
+    return;
+  if (!sandRouteStatus() || !sandRoute6Status() || !sandVirtualRouterStatus()) return;
+  routingStatusSmIs(inputs->routingInfo(), inputs->routing6Info(), inputs->ipStatus(),
+                    inputs->vrMacStatus(), sandRouteStatus(), sandRoute6Status(),
+                    sandVirtualRouterStatus());
 }
 
 }  // namespace Hardware::Sand

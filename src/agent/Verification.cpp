@@ -2,6 +2,7 @@
 
 #include "agent/AgentSm.gen.h"
 #include "bridging/BridgingSm.gen.h"
+#include "routing/RoutedPorts.gen.h"
 #include "sanddma/SandDmaSm.gen.h"
 #include "types/Bundles.gen.h"
 #include "types/Traces.h"
@@ -36,9 +37,11 @@ void AgentSm::handleVerify() {
 void AgentSm::doVerify() {
   ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
   Zyl::verificationPass([&] {
+    if (const auto machine = rsdsm()) machine->doVerify();
     if (const auto machine = bridgingSm()) machine->doVerify();
     if (const auto machine = sandDmaSm()) machine->doVerify();
     verifyTevo();
+    verifyIpInterfaces();
   });
 }
 
