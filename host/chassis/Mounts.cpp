@@ -22,6 +22,7 @@ void Chassis::mount() {
   myreStatusIs("myreStatus");
   strellStatusIs("strellStatus");
   ip6TcamStatusIs("ip6TcamStatus");
+  sandInterruptStatusIs("sandInterruptStatus");
 
   bridgingConfigIs("bridgingConfig");
   bridgingHwCapabilitiesIs("bridgingHwCapabilities");

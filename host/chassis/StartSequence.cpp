@@ -1,5 +1,7 @@
 #include "chassis/ByName.h"
+#include "chassis/Card.gen.h"
 #include "chassis/Chassis.gen.h"
+#include "entities/SandConfig.gen.h"
 #include "zyl/Clock.h"
 
 namespace Host {
@@ -86,6 +88,9 @@ void Chassis::initAgent() {
   if (!agentSm()) throw Zyl::Exception("the chassis has no agent to initialise");
   const Zyl::GenericIf agent = byName(agentSm());
   agent("doInit");
+  agent("handleOldestFapInSystem");
+  if (sysCliConfig()->petraAVoqTailDrop() != 0) agent("handleVoqTailDrop");
+  for (const auto& [_, card] : cardIterator()) handOver(*card);
   agent("agentCommandSmIs", agentSm(), cliRequestDir(), cliRequestStatus());
   createVirtualRmacMachine();
   createSwitchoverMachines();

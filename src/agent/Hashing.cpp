@@ -1,4 +1,5 @@
 #include "agent/AgentSm.gen.h"
+#include "cells/CellSm.gen.h"
 #include "entities/SandLag.gen.h"
 #include "types/Traces.h"
 
@@ -86,7 +87,12 @@ void AgentSm::handleLagHashingProfiles() {
   }
 }
 
-void AgentSm::handleGlobalLagHashing() { ZYL_TRACE_ENTRY(corvaneTraceHandle(), 1); }
+void AgentSm::handleGlobalLagHashing() {
+  ZYL_TRACE_ENTRY(corvaneTraceHandle(), 1);
+  for (const auto& [slotId, cell] : cellSmIterator()) {
+    if (cell->hasFaps() && !ownHashingProfile(slotId)) handleSlotConfig(slotId);
+  }
+}
 
 // In both handlers the watchers come first: a profile whose polynomial is refused must be watched
 // all the same, or its correction would go unnoticed.

@@ -31,6 +31,7 @@ void AgentSm::doInit() {
 
   publishCapabilities();
   createSflowMachines();
+  reviewRecordedSlots();
   createLibraryMachines();
   createMonitors();
   if (!sysStatus()->pimEnabled()) sysStatus()->pimEnabledIs("");
@@ -40,7 +41,7 @@ void AgentSm::doInit() {
   initializedIs(true);
   applyGlobalSettings();
   doScheduleVerify(this);
-  armLinksUpMonitor();
+  armLinksUpMonitor(firstLinksUpDelay);
 }
 
 void AgentSm::requireInputs() const {
@@ -111,17 +112,13 @@ void AgentSm::applyGlobalSettings() {
   handlePetraALagHashConfig();
   handleTevoEnabled();
   handleJumboFramesSupported();
+  handleAradNumEgressReplicationEngines();
   initializeTcToCosMap();
   handleCosToTcMap();
   handleDscpToTcMap();
   handleIpIntfStatus();
   handleGlobalLagHashing();
   handleLagHashingProfiles();
-}
-
-void AgentSm::armLinksUpMonitor() {
-  const bool fixed = sysCliConfig()->voqSchedulingScheme() == VoqSchedulingScheme::fixed;
-  zylLinksUpMonitorClock().timeMinIs(fixed ? Zyl::endOfTime : Zyl::now() + firstLinksUpDelay);
 }
 
 bool AgentSm::isSchanAccelEnabled() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chassis/Card.gen.h"
 #include "chassis/Chassis.gen.h"
 #include "driver/Controls.gen.h"
 #include "support/Observe.h"

@@ -1,0 +1,188 @@
+#include "chassis/Card.gen.h"
+#include "entities/Interrupts.gen.h"
+#include "zyl/Clock.h"
+
+namespace Host {
+namespace {
+
+using namespace Hardware::Sand;
+
+constexpr U32 fesPerFabricCard = 3;
+constexpr U32 fapsPerCoprocessor = 2;
+constexpr U32 portSpeed = 10'000'000;
+constexpr U32 portMtu = 9214;
+
+Zyl::Name chipName(const Card& card, U32 index) { return Zyl::format("{}/{}", card.name(), index); }
+
+/// Petra chips come with Pandrel coprocessors, later ones with Strells.
+Zyl::Ptr<Cell::CoprocessorConfig> addCoprocessor(Card& card, U32 id, FapType fapType) {
+  const bool pandrel = fapType < FapType::arad;
+  const Zyl::Name name = Zyl::format("{}-{}{}", card.name(), pandrel ? "Pandrel" : "Strell", id);
+  const auto bringUp = [&](const auto& status) {
+    status->schanAccelHamIs(Fru::pciHamFactory(name));
+    status->hwStateIs(Cell::HwState::ready);
+    return status;
+  };
+  if (pandrel) {
+    card.copStatusDir()->pandrelStatusIs(bringUp(Cell::pandrelStatusFactory(name)));
+    return card.fruConfig()->pandrelConfigIs(name);
+  }
+  card.copStatusDir()->strellStatusIs(bringUp(Cell::strellStatusFactory(name)));
+  return card.fruConfig()->strellConfigIs(name);
+}
+
+}  // namespace
+
+Zyl::Ptr<Card> makeLinecard(U32 slot, U32 faps, U32 portsPerFap, FapType fapType) {
+  const auto card = cardFactory(Zyl::format("Linecard{}", slot), Fru::SlotId(slot), portsPerFap);
+  Zyl::Ptr<Cell::CoprocessorConfig> coprocessor;
+  for (U32 index = 0; index < faps; ++index) {
+    const auto fap = card->fruConfig()->fapConfigIs(chipName(*card, index));
+    fap->fapTypeIs(fapType);
+    card->sliceInterrupt()->sandInterruptIs(fap->name());
+    if (index % fapsPerCoprocessor == 0) {
+      coprocessor = addCoprocessor(*card, index / fapsPerCoprocessor, fapType);
+      coprocessor->idIs(index / fapsPerCoprocessor);
+    }
+    coprocessor->fapConfigIs(Cell::CoprocessorFapIndex(index % fapsPerCoprocessor), fap);
+  }
+  card->fruConfig()->completeIs(true);
+  return card;
+}
+
+Zyl::Ptr<Card> makeFabricCard(U32 slot) {
+  const auto card = cardFactory(Zyl::format("Fabric{}", slot), Fru::SlotId(slot), 0);
+  for (U32 index = 0; index < fesPerFabricCard; ++index) {
+    card->fruConfig()->feConfigIs(chipName(*card, index))->feTypeIs(FeType::fe600);
+    card->sliceInterrupt()->sandInterruptIs(chipName(*card, index));
+  }
+  card->fruConfig()->completeIs(true);
+  return card;
+}
+
+void Card::createEntities() {
+  fruConfigIs(Cell::fruConfigFactory(name()));
+  fruConfig()->prettyNameIs(name());
+  fruConfig()->slotIdIs(slotId());
+  statusIs(name());
+  status()->creationTimeIs(Zyl::now());
+  status()->cardCreationTimeIs(Zyl::now());
+  status()->hwStateIs(Cell::HwState::initializing);
+  copStatusDirIs(name());
+  ip6TcamStatusIs(name());
+  sliceInterruptIs(name());
+  sandConfigIs(Cell::sandConfigFactory(name()));
+}
+
+void Card::greetAgent() {
+  reportState();
+  if (portChangeUnseen()) signalPortChange();
+}
+
+void Card::reportState() {
+  if (!status()->portMapComplete()) {
+    // A real card answers from another process, and so never while its machine is being built.
+    if (!ready() || !cellSm() || !sandConfig()->complete()) return;
+    publishChips();
+    status()->portMapCompleteIs(true);
+  }
+  status()->hwStateIs(ready() ? Cell::HwState::ready : Cell::HwState::initializing);
+}
+
+void Card::publishChips() {
+  for (const auto& [chip, _] : fruConfig()->feConfigIterator()) {
+    status()->feStatusIs(Cell::feStatusFactory(chip));
+  }
+  for (U32 index = 0; index < fruConfig()->fapConfigs(); ++index) publishFap(index);
+  for (U32 port = 1; port <= ports(); ++port) publishFrontPanelPort(port);
+}
+
+void Card::publishFap(U32 index) {
+  const auto fap = Cell::fapStatusFactory(chipName(*this, index));
+  fap->systemFapIdIs(FapId(sandConfig()->firstSystemFapId().value() + index));
+  fap->fapTypeIs(fruConfig()->fapConfig(fap->name())->fapType());
+  fap->numCoresIs(fap->fapType() == FapType::jericho ? 2 : 1);
+  fap->baseSystemCoreIdIs(static_cast<U16>(sandConfig()->firstSystemCoreId().value() +
+                                           index * Constants::maxCoresPerFap()));
+  status()->fapStatusIs(fap);
+
+  const auto olp = publishPort(index, portsPerFap());
+  olp->portTypeIs(PortType::olp);
+  olp->intfNameIs(Zyl::format("Olp{}/{}", slotId(), index));
+  const auto erp = publishPort(index, portsPerFap() + 1);
+  erp->portTypeIs(PortType::erp);
+  erp->intfNameIs(Zyl::format("Erp{}/{}", slotId(), index));
+}
+
+void Card::publishFrontPanelPort(U32 port) {
+  const U32 fapIndex = (port - 1) / portsPerFap();
+  const U32 place = (port - 1) % portsPerFap();
+  if (!hasPort(port)) {
+    status()->fapStatus(chipName(*this, fapIndex))->portStatusDel(systemPort(fapIndex, place));
+    status()->mtuDel(intfId(port));
+    return;
+  }
+  const auto entry = publishPort(fapIndex, place);
+  entry->portTypeIs(PortType::ethernet);
+  entry->intfNameIs(intfId(port).stringValue());
+  entry->speedIs(portSpeed);
+  entry->primarySerdesIs(AradNifSerdesId(place));
+  entry->statsIngressCounterIdIs(StatsIngressCounterId(entry->systemPhyPortId().value()));
+  entry->statsEgressCounterIdIs(StatsEgressCounterId(place % StatsEgressCounterId::null().value()));
+  status()->mtuIs(intfId(port), portMtu);
+}
+
+Zyl::Ptr<Cell::SysPortStatus> Card::publishPort(U32 fapIndex, U32 place) {
+  const auto fap = status()->fapStatus(chipName(*this, fapIndex));
+  const auto entry = fap->portStatusIs(systemPort(fapIndex, place));
+  const U32 core = place % fap->numCores();
+  entry->fapPortIdIs(FapPortId(place));
+  entry->localCoreIdIs(LocalCoreId(core));
+  entry->systemCoreIdIs(SystemCoreId(fap->baseSystemCoreId() + core));
+  return entry;
+}
+
+/// Each FAP takes a block of the slot's range: its front-panel ports, then its OLP and its ERP.
+SystemPhyPortId Card::systemPort(U32 fapIndex, U32 place) const {
+  const U32 first = sandConfig()->firstSystemPhyPortId().value();
+  return SystemPhyPortId(first + fapIndex * systemPortsPerFap() + place);
+}
+
+U32 Card::systemPortsPerFap() const { return portsPerFap() + 2; }
+
+U32 Card::ports() const { return fruConfig()->fapConfigs() * portsPerFap(); }
+
+Umbric::IntfId Card::intfId(U32 port) const {
+  return Umbric::IntfId(Zyl::format("Ethernet{}/{}", slotId(), port));
+}
+
+bool Card::hasPort(U32 port) const { return port >= 1 && port <= ports() && !removedPortHas(port); }
+
+void Card::addPort(U32 port) {
+  if (hasPort(port)) return;
+  if (!removedPortHas(port)) {
+    throw Zyl::RangeException(Zyl::format("{} has no place for port {}", name(), port));
+  }
+  removedPortDel(port);
+  announcePort(port);
+}
+
+void Card::removePort(U32 port) {
+  if (!hasPort(port)) return;
+  removedPortIs(port, true);
+  announcePort(port);
+}
+
+void Card::announcePort(U32 port) {
+  if (!status()->portMapComplete()) return;
+  publishFrontPanelPort(port);
+  signalPortChange();
+}
+
+/// A card that is down keeps quiet: its ports are read anew when it next reports ready.
+void Card::signalPortChange() {
+  portChangeUnseenIs(!cellSm());
+  if (cellSm() && ready()) status()->interfacesChangedGenIdInc(1);
+}
+
+}  // namespace Host

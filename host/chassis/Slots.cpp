@@ -1,0 +1,62 @@
+#include "chassis/ByName.h"
+#include "chassis/Card.gen.h"
+#include "chassis/Chassis.gen.h"
+#include "entities/SandConfig.gen.h"
+#include "entities/SandStatus.gen.h"
+#include "zyl/Attributes.h"
+
+namespace Host {
+
+/// The card's chips are of the oldest type that the chassis is set up for.
+Zyl::Ptr<Card> Chassis::insertLinecard(U32 slot, U32 faps, U32 portsPerFap) {
+  return insertLinecard(slot, faps, portsPerFap, sysStatus()->oldestFapInSystem());
+}
+
+Zyl::Ptr<Card> Chassis::insertLinecard(U32 slot, U32 faps, U32 portsPerFap,
+                                       Hardware::Sand::FapType fapType) {
+  return insertCard(makeLinecard(slot, faps, portsPerFap, fapType));
+}
+
+Zyl::Ptr<Card> Chassis::insertFabricCard(U32 slot) { return insertCard(makeFabricCard(slot)); }
+
+Zyl::Ptr<Card> Chassis::insertCard(const Zyl::Ptr<Card>& card) {
+  Zyl::requirePresent(card, zylTypeName, "card");
+  if (cardHas(card->slotId())) {
+    throw Zyl::Exception(Zyl::format("slot {} holds a card already", card->slotId()));
+  }
+  const U32 systemPorts = card->fruConfig()->fapConfigs() * card->systemPortsPerFap();
+  if (systemPorts > sysFruConfig()->maxGSysportsPerSlot()) {
+    throw Zyl::RangeException(Zyl::format("{} needs {} system ports, and a slot has {}",
+                                          card->name(), systemPorts,
+                                          sysFruConfig()->maxGSysportsPerSlot()));
+  }
+
+  cardIs(card);
+  const auto config = Hardware::Sand::cellConfigFactory(card->name());
+  config->fruConfigIs(card->fruConfig());
+  sysSliceConfig()->cellConfigIs(config);
+  if (agentSm() && byName(agentSm())("initialized").as<bool>()) handOver(*card);
+  return card;
+}
+
+void Chassis::handOver(Card& card) {
+  const auto coprocessors = card.fruConfig()->pandrelConfigs() ? pandrelStatus() : strellStatus();
+  const Zyl::GenericIf machine = byName(agentSm())(
+      "cellSmIs", card.name(), card.slotId(), card.sandConfig(), card.fruConfig(), card.status(),
+      card.copStatusDir(), sysStatus(), coprocessors, card.ip6TcamStatus(), card.sliceInterrupt());
+  machine("sandInterruptStatusIs", sandInterruptStatus());
+  card.cellSmIs(machine.value().as<Zyl::Ptr<PtrInterface>>());
+}
+
+void Chassis::pullCard(U32 slot) {
+  const auto pulled = card(Fru::SlotId(slot));
+  if (!pulled) throw Zyl::Exception(Zyl::format("slot {} holds no card", slot));
+  if (agentSm() && pulled->cellSm()) {
+    byName(pulled->cellSm())("doPrepareToDie");
+    byName(agentSm())("cellSmDel", pulled->slotId());
+  }
+  sysSliceConfig()->cellConfigDel(pulled->name());
+  cardDel(pulled->slotId());
+}
+
+}  // namespace Host

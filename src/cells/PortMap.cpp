@@ -1,0 +1,212 @@
+#include "agent/AgentSm.gen.h"
+#include "cells/CellSm.gen.h"
+#include "entities/Lag.gen.h"
+#include "types/Traces.h"
+#include "zyl/Invariant.h"
+
+namespace Hardware::Sand {
+namespace {
+
+using Cell::SysPortStatus;
+
+constexpr const char* lagGroupName = "sand";
+
+// A local port exists on every FAP, so it is filed under ids that no FAP and no core has.
+constexpr FapId localFapId(2047);
+constexpr SystemCoreId localSystemCoreId(2047);
+
+Interface::EthSpeed ethSpeedOf(U32 kbps) {
+  using enum Interface::EthSpeed;
+  // clang-format off
+  switch (kbps) {
+    case 100'000: return speed100Mbps;
+    case 1'000'000: return speed1Gbps;
+    case 10'000'000: return speed10Gbps;
+    case 40'000'000: return speed40Gbps;
+    case 100'000'000: return speed100Gbps;
+    default: return unknown;
+  }
+  // clang-format on
+}
+
+/// Copies one FAP and its ports into the port map.
+class FapMapper {
+ public:
+  FapMapper(AgentSm& agent, CellSm& cell, const Cell::FapStatus& fap)
+      : agent_(agent), cell_(cell), fap_(fap), status_(agent.sysStatus()), id_(fap.systemFapId()) {}
+
+  void map() {
+    status_->fapIdIs(fap_.name(), id_);
+    status_->fapNameIs(id_, fap_.name());
+    status_->fapTypeIs(id_, fap_.fapType());
+    status_->fapRevisionIs(id_, fap_.fapRevision());
+    status_->fapNumCoresIs(id_, fap_.numCores());
+    agent_.doUpdateFapInFapmaskIdSet(id_, true);
+    for (const auto& [sppid, port] : fap_.portStatusIterator()) {
+      if (sppid.hasVoqs()) mapPort(sppid, *port);
+    }
+  }
+
+ private:
+  void mapPort(SystemPhyPortId sppid, const SysPortStatus& port) {
+    const bool ethernet = port.portType() == PortType::ethernet;
+    if (ethernet && port.speed() == 0) return;
+    const Umbric::IntfId intfId(port.intfName());
+    const bool known = status_->systemPhyPortId(intfId) == sppid;
+    if (!known) releaseFormerPairings(sppid, intfId);
+
+    if (!ethernet) {
+      // Were the id still listed as a vanished Ethernet port, this port would be deleted for it.
+      cell_.systemPhyPortIdEtherPortDel(sppid);
+    } else {
+      mapEthernet(sppid, intfId, port);
+      // A full add has cleared the slot's cores, also those of ports that stay as they are.
+      if (known && !agent_.invalidPortMap(cell_.slotId())) return mapCoreToFap(sppid, port);
+    }
+
+    status_->intfNameIs(sppid, intfId);
+    mapRecirculation(sppid, port.recircPortType());
+    mapCounters(sppid, port);
+    const PortMap place = mapPlace(sppid, port);
+    mapRole(sppid, port);
+    status_->portMapToIntfIdIs(place, intfId);
+    ZYL_TRACE(corvaneTraceHandle(), 5, "Adding {} to systemPhyPortId", intfId);
+    // Last, because readers find a port by its interface.
+    status_->systemPhyPortIdIs(intfId, sppid);
+  }
+
+  /// An interface has one system port, and a system port one interface.
+  void releaseFormerPairings(SystemPhyPortId sppid, Umbric::IntfId intfId) {
+    if (const SystemPhyPortId former = status_->systemPhyPortId(intfId); !former.isNull()) {
+      ZYL_TRACE(corvaneTraceHandle(), 0, "systemSppid: {}, sppid: {}, {}, fapId: {}fapName: {}",
+                former, sppid, intfId, id_, fap_.name());
+      if (status_->intfName(former) == intfId) agent_.deletePortMappingHelper(status_, former);
+    }
+    if (status_->intfNameHas(sppid) && status_->intfName(sppid) != intfId) {
+      agent_.deletePortMappingHelper(status_, sppid);
+    }
+  }
+
+  void mapEthernet(SystemPhyPortId sppid, Umbric::IntfId intfId, const SysPortStatus& port) {
+    ZYL_TRACE(corvaneTraceHandle(), 5,
+              "   {} sppid:{} adding to local systemPhyPortIdEtherPort map", intfId, sppid);
+    cell_.systemPhyPortIdEtherPortIs(sppid, true);
+    status_->ethSpeedIs(sppid, ethSpeedOf(port.speed()));
+    status_->primarySerdesIs(intfId, port.primarySerdes());
+  }
+
+  void mapRecirculation(SystemPhyPortId sppid, RecircPortType type) {
+    if (type == RecircPortType::none) return;
+    if (type == RecircPortType::l3Flood) status_->l3FloodPortIs(sppid, true);
+    const RecircPort recircPort(id_, type);
+    status_->recircPortSppidIs(sppid, recircPort);
+    status_->recircPortIs(recircPort, sppid);
+  }
+
+  void mapCounters(SystemPhyPortId sppid, const SysPortStatus& port) {
+    if (!sppid.isLocal() && !status_->statsIngressCounterId(sppid).isNull()) {
+      // The port keeps the counter that it has been counted under, whatever the card says now.
+      ZYL_TRACE(corvaneTraceHandle(), 2, "{} is still in Status::StatsIngressCounterId mapping",
+                sppid);
+    } else if (!port.statsIngressCounterId().isNull()) {
+      status_->statsIngressCounterIdIs(sppid, port.statsIngressCounterId());
+    }
+    if (!port.statsEgressCounterId().isNull()) {
+      status_->statsEgressCounterIdIs(sppid, port.statsEgressCounterId());
+    }
+  }
+
+  void mapCoreToFap(SystemPhyPortId sppid, const SysPortStatus& port) {
+    if (sppid.isLocal()) return;
+    ZYL_TRACE(corvaneTraceHandle(), 5, "{} Adding coreIdToFapId( {}, {} )", port.intfName(),
+              port.systemCoreId(), id_);
+    status_->coreIdToFapIdIs(port.systemCoreId(), id_);
+  }
+
+  PortMap mapPlace(SystemPhyPortId sppid, const SysPortStatus& port) {
+    const PortMap place(sppid.isLocal() ? localFapId : id_, port.fapPortId());
+    const CoreMap core = sppid.isLocal() ? CoreMap(localSystemCoreId, LocalCoreId::null())
+                                         : CoreMap(port.systemCoreId(), port.localCoreId());
+    mapCoreToFap(sppid, port);
+    status_->portMapIs(sppid, place);
+    status_->systemCoreIdToLocalCoreIdIs(core.systemCoreId(), core.localCoreId());
+    status_->coreMapIs(sppid, core);
+    return place;
+  }
+
+  void mapRole(SystemPhyPortId sppid, const SysPortStatus& port) {
+    if (port.portType() == PortType::erp) status_->erpIs(id_, sppid);
+    if (port.portType() == PortType::olp) status_->olpIs(id_, sppid);
+    if (const auto lagInput = agent_.hwLagInputConfig();
+        lagInput && port.portType() == PortType::ethernet) {
+      const auto group = lagInput->lagGroupIs(lagGroupName);
+      lagInput->phyIntfIs(port.intfName())->lagGroupIs(group);
+    }
+  }
+
+  AgentSm& agent_;
+  CellSm& cell_;
+  const Cell::FapStatus& fap_;
+  const Zyl::Ptr<Status> status_;
+  const FapId id_;
+};
+
+}  // namespace
+
+void AgentSm::addAllPortsMappingHelper(const Zyl::Ptr<CellSm>& cellSm) {
+  if (!sysStatus() || !cellSm || !cellSm->status()) return;
+  ZYL_TRACE(corvaneTraceHandle(), 5, "{} addAllPortsMappingHelper()", cellSm->name());
+  for (const auto& [sppid, _] : cellSm->systemPhyPortIdEtherPortIterator()) {
+    ZYL_TRACE(corvaneTraceHandle(), 5,
+              "   Removing sppid:{} from local systemPhyPortIdEtherPort map", sppid);
+    cellSm->systemPhyPortIdEtherPortIs(sppid, false);
+  }
+  ZYL_INVARIANT(!sysStatus()->portMapValid(), "!systemStatus->portMapValid()");
+  for (const auto& [_, fap] : cellSm->status()->fapStatusIterator()) {
+    FapMapper(*this, *cellSm, *fap).map();
+  }
+}
+
+void AgentSm::deletePortMappingHelper(const Zyl::Ptr<Status>& status, SystemPhyPortId sppid) {
+  if (!status) return;
+  const Umbric::IntfId intfId = status->intfName(sppid);
+  const bool hadSpeed = status->ethSpeed(sppid) != Interface::EthSpeed::unknown;
+  ZYL_TRACE(corvaneTraceHandle(), 5, "deletePortMappingHelper() sppid:{}{} intfName:{}", sppid,
+            hadSpeed ? " was in map" : " was not in map", intfId);
+
+  // A live port may just have taken over this one's name, its place on the FAP or its
+  // recirculation role. What is filed under such a key is that port's now.
+  const PortMap place = status->portMap(sppid);
+  const RecircPort recircPort = status->recircPortSppid(sppid);
+  const SystemPhyPortId bearer = status->systemPhyPortId(intfId);
+  const bool ownsName = bearer == sppid || bearer.isNull();
+  const bool ownsPlace =
+      status->portMapToIntfId(place) == intfId && (ownsName || status->portMap(bearer) != place);
+
+  if (ownsName) status->systemPhyPortIdDel(intfId);
+  ZYL_TRACE(corvaneTraceHandle(), 8, "Deleting recircPort {}", recircPort);
+  if (ownsPlace) status->portMapToIntfIdDel(place);
+  status->intfNameDel(sppid);
+  status->portMapDel(sppid);
+  status->coreMapDel(sppid);
+  status->ethSpeedDel(sppid);
+  if (ownsName) status->primarySerdesDel(intfId);
+  status->statsIngressCounterIdDel(sppid);
+  status->l3FloodPortDel(sppid);
+  if (status->recircPort(recircPort) == sppid) status->recircPortDel(recircPort);
+  status->recircPortSppidDel(sppid);
+  if (ownsName && hwLagInputConfig()) hwLagInputConfig()->phyIntfDel(intfId.stringValue());
+}
+
+/// Declares the map valid, unless a slot is still stale. Readers take the new version as the sign
+/// of a changed map, so it moves last.
+void AgentSm::publishPortMap() {
+  ZYL_TRACE(corvaneTraceHandle(), 5, "invalidPortMaps: {}", invalidPortMapCount());
+  if (invalidPortMapCount() > 0) return;
+  sysStatus()->portMapValidIs(true);
+  sysStatus()->portMapVersionNumberInc(1);
+  ZYL_TRACE(corvaneTraceHandle(), 5, "portMapVersionNumber set to:{}",
+            sysStatus()->portMapVersionNumber());
+}
+
+}  // namespace Hardware::Sand

@@ -1,0 +1,139 @@
+#include <algorithm>
+
+#include "agent/AgentSm.gen.h"
+#include "cells/SlotRanges.h"
+#include "types/Traces.h"
+#include "zyl/Invariant.h"
+
+namespace Hardware::Sand {
+namespace {
+
+SlotInfo emptiedRecord(SlotInfo record, SlotState slotState) {
+  const double now = Zyl::now();
+  record.numChipsIs(0);
+  record.slotStateIs(slotState);
+  record.firstSystemFapIdIs(FapId::null());
+  record.numSystemFapIdsIs(0);
+  record.firstSystemFeIdIs(FeId::null());
+  record.numSystemFeIdsIs(0);
+  record.genIdTimeIs(now);
+  if (slotState == SlotState::removed) record.cardGenIdTimeIs(now);
+  return record;
+}
+
+bool isHalfAdded(const SlotInfo& record) {
+  return record.slotState() != SlotState::mapped && !record.firstSystemFapId().isNull();
+}
+
+void traceRemoval(const Zyl::String8& cellName, const SlotInfo& record, const Status& status) {
+  const S64 first = SlotInfo::firstSystemPhyPortId(record.slotId()).value();
+  const U32 count = SlotInfo::numSystemPhyPortIds(record.slotId());
+  ZYL_TRACE(corvaneTraceHandle(), 1,
+            "{} doRemoveCellFromSystemMappings() slotId={} firstSystemFapId={}"
+            " firstSystemPhyPortId={} lastSystemPhyPortId={} numSystemPhyPortIds={}"
+            " cardGenIdTime={} genIdTime={} Status::systemPhyPortIds={} portMapVersion number={}",
+            cellName, record.slotId(), record.firstSystemFapId(), first, first + count - 1, count,
+            record.cardGenIdTime(), record.genIdTime(), status.systemPhyPortIds(),
+            status.portMapVersionNumber() + 1);
+}
+
+}  // namespace
+
+bool AgentSm::isCellInSystemMappings(const Zyl::String8& cellName) const {
+  ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
+  if (!sysStatus()) return false;
+  const SlotInfo record = sysStatus()->slotInfo(cellName);
+  return record.slotState() == SlotState::mapped || isHalfAdded(record);
+}
+
+void AgentSm::doRemoveCellFromSystemMappings(const Zyl::String8& cellName, SlotState slotState,
+                                             bool notifyAgents) {
+  ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
+  if (!sysStatus()) return;
+  const SlotInfo record = sysStatus()->slotInfo(cellName);
+  if (!isCellInSystemMappings(cellName)) {
+    // clang-format off
+    ZYL_TRACE(corvaneTraceHandle(), 1,
+        "{} not in system mappings, so don't have to remove. slotState={} firstSystemFapId={}",
+        cellName, record.slotState(), record.firstSystemFapId());
+    // clang-format on
+    return;
+  }
+
+  if (notifyAgents) sysStatus()->portMapValidIs(false);
+  for (const FapId fapId :
+       idRange<FapId>(record.firstSystemFapId().value(), record.numSystemFapIds())) {
+    unmapFap(fapId);
+  }
+  unmapPorts(record.slotId());
+  traceRemoval(cellName, record, *sysStatus());
+  sysStatus()->slotInfoIs(cellName, emptiedRecord(record, slotState));
+  doUpdateCellSchanAccelHams(cellName, nullptr, record.slotId());
+  invalidPortMapDel(record.slotId());
+  if (notifyAgents) {
+    publishPortMap();
+  } else {
+    ZYL_TRACE(corvaneTraceHandle(), 5, "invalidPortMaps: {}", invalidPortMapCount());
+  }
+}
+
+/// The FAP's name, type, revision and cores stay until the slot's next card is added.
+void AgentSm::unmapFap(FapId fapId) {
+  const Zyl::String8 name = sysStatus()->fapName(fapId);
+  if (name.empty()) return;
+  if (sysStatus()->fapId(name) == fapId) sysStatus()->fapIdDel(name);
+  sysStatus()->erpDel(fapId);
+  sysStatus()->olpDel(fapId);
+}
+
+void AgentSm::unmapPorts(Fru::SlotId slotId) {
+  if (SlotInfo::numSystemPhyPortIds(slotId) == 0) return;
+  const SystemPhyPortId firstSppid = SlotInfo::firstSystemPhyPortId(slotId);
+  ZYL_INVARIANT(firstSppid != SystemPhyPortId::null());
+  ZYL_INVARIANT(!firstSppid.isLocal());
+  const auto status = sysStatus();
+  for (const SystemPhyPortId sppid : systemPortsOf(slotId)) {
+    if (!status->intfName(sppid).empty()) deletePortMappingHelper(status, sppid);
+  }
+}
+
+/// A card that leaves without being in the mappings may still hold a stale flag, which would keep
+/// the whole map invalid for good, or entries that an interface change mapped.
+void AgentSm::vacateSlot(Fru::SlotId slotId) {
+  const auto status = sysStatus();
+  const auto isMappedFap = [&](FapId id) { return status->fapId(status->fapName(id)) == id; };
+  const auto isMappedPort = [&](SystemPhyPortId sppid) { return isPortInMap(sppid); };
+  if (!invalidPortMapHas(slotId) && std::ranges::none_of(fapIdsOf(slotId), isMappedFap) &&
+      std::ranges::none_of(systemPortsOf(slotId), isMappedPort)) {
+    return;
+  }
+
+  status->portMapValidIs(false);
+  for (const FapId fapId : fapIdsOf(slotId)) unmapFap(fapId);
+  for (const SystemPhyPortId sppid : systemPortsOf(slotId)) {
+    if (isPortInMap(sppid)) deletePortMappingHelper(status, sppid);
+  }
+  invalidPortMapDel(slotId);
+  publishPortMap();
+}
+
+/// Takes stock of the slots that an earlier agent recorded. If it stopped while the map was
+/// invalid, any of them may be half written.
+void AgentSm::reviewRecordedSlots() {
+  const bool wasValid = sysStatus()->portMapValid();
+  bool removed = false;
+  for (const auto& [name, record] : sysStatus()->slotInfoIterator()) {
+    if (sysSliceConfig()->cellConfigHas(name) && !isHalfAdded(record)) {
+      if (wasValid) continue;
+      invalidPortMapIs(record.slotId(), true);
+      ZYL_TRACE(corvaneTraceHandle(), 0, "invalidPortMap set to true for {}", name);
+    } else if (isCellInSystemMappings(name)) {
+      sysStatus()->portMapValidIs(false);
+      doRemoveCellFromSystemMappings(name, SlotState::removed, /*notifyAgents=*/false);
+      removed = true;
+    }
+  }
+  if (removed && wasValid) publishPortMap();
+}
+
+}  // namespace Hardware::Sand

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <ranges>
+
+#include "entities/SandStatus.gen.h"
+
+// The system ids that belong to a slot. A slot that cannot hold a line card has none.
+namespace Hardware::Sand {
+
+/// `count` consecutive ids. One that its type does not allow raises when the walk reaches it.
+template <class Id>
+auto idRange(U32 first, U32 count) {
+  return std::views::iota(first, first + count) |
+         std::views::transform([](U32 number) { return Id(number); });
+}
+
+inline auto fapIdsOf(Fru::SlotId slotId) {
+  const FapId first = SlotInfo::firstFapId(slotId);
+  return idRange<FapId>(first.value(), first.isNull() ? 0 : Constants::maxFapsPerCell());
+}
+
+inline auto coreIdsOf(Fru::SlotId slotId) {
+  return idRange<SystemCoreId>(SlotInfo::firstSystemCoreId(slotId).value(),
+                               SlotInfo::numSystemCoreIds(slotId));
+}
+
+inline auto systemPortsOf(Fru::SlotId slotId) {
+  return idRange<SystemPhyPortId>(SlotInfo::firstSystemPhyPortId(slotId).value(),
+                                  SlotInfo::numSystemPhyPortIds(slotId));
+}
+
+}  // namespace Hardware::Sand
