@@ -7,6 +7,7 @@
 #include "driver/Controls.gen.h"
 #include "driver/Helpers.h"
 #include "entities/IntfVlanId.gen.h"
+#include "entities/Ip.gen.h"
 #include "sanddma/SandDmaSm.gen.h"
 #include "zyl/Singleton.h"
 
@@ -29,10 +30,13 @@ struct RoutedChassis {
   void addRoutedPort(U32 vlanId) {
     const bool isLag = vlanId % 4 == 0;
     const bool waits = vlanId % 4 == 1;
-    const Umbric::IntfId intfId(Zyl::format("{}{}", isLag ? "Port-Channel" : "Ethernet3/", vlanId));
+    const Umbric::IntfId intfId(
+        isLag ? Zyl::format("Port-Channel{}", vlanId / 4)
+              : Zyl::format("Ethernet{}/{}", 3 + vlanId % 10, 1 + vlanId / 10));
     const Zyl::String devName = intfDeviceName(intfId);
     if (isLag) config->switchPortIs({devName, vlanId / 4, 7, "", 0, false, true, {}});
     if (!waits) chassis->kernelNetworkInfoRoot()->interfaceByNameIs(devName);
+    chassis->ipStatus()->ipIntfStatusIs(Ip::ipIntfStatusFactory(intfId));
     chassis->intfVlanIdTable()->internalVlanIdIs(intfId, Bridging::VlanIdOrNone(vlanId));
   }
 
