@@ -1,6 +1,7 @@
 #include "chassis/ByName.h"
 #include "chassis/Card.gen.h"
 #include "chassis/Chassis.gen.h"
+#include "chassis/VcableSimulator.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "zyl/Attributes.h"
@@ -35,6 +36,8 @@ Zyl::Ptr<Card> Chassis::insertCard(const Zyl::Ptr<Card>& card) {
   const auto config = Hardware::Sand::cellConfigFactory(card->name());
   config->fruConfigIs(card->fruConfig());
   sysSliceConfig()->cellConfigIs(config);
+  // The agent looks for slices when a slot changes, so a slice comes and goes ahead of its card.
+  if (card->fruConfig()->fapConfigs() > 0) vcableSimulator()->sliceIs(card->name());
   if (agentSm() && byName(agentSm())("initialized").as<bool>()) handOver(*card);
   return card;
 }
@@ -51,6 +54,7 @@ void Chassis::handOver(Card& card) {
 void Chassis::pullCard(U32 slot) {
   const auto pulled = card(Fru::SlotId(slot));
   if (!pulled) throw Zyl::Exception(Zyl::format("slot {} holds no card", slot));
+  vcableSimulator()->sliceDel(pulled->name());
   if (agentSm() && pulled->cellSm()) {
     byName(pulled->cellSm())("doPrepareToDie");
     byName(agentSm())("cellSmDel", pulled->slotId());

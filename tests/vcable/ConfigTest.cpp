@@ -1,3 +1,4 @@
+#include "chassis/Card.gen.h"
 #include "vcable/VcableTest.h"
 
 namespace Testing {
@@ -48,6 +49,19 @@ TEST_F(VcableConfig, SlicesAreNoticedAtTheNextSlotChange) {
   EXPECT_THAT(sliceEntries("Linecard4"), IsEmpty());
   EXPECT_THAT(sliceEntries("Linecard5"), IsEmpty());
   EXPECT_THAT(localTunnels(), IsEmpty());
+}
+
+TEST_F(VcableConfig, GroupFollowsTheCardOfItsMuxInterface) {
+  simulator->memberIs(port5, port3, 10);
+  for (int life = 0; life < 2; ++life) {
+    chassis->insertLinecard(5, 1, 4);
+    settle();
+    EXPECT_THAT(published(), ElementsAre("3/1:10>5/1"));
+    chassis->pullCard(5);
+    settle();
+    EXPECT_THAT(sliceEntries("Linecard3"), IsEmpty());
+    EXPECT_THAT(published(), IsEmpty());
+  }
 }
 
 TEST_F(VcableConfig, GroupWithoutMuxInterfaceWritesNothing) {
