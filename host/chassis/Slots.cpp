@@ -5,8 +5,17 @@
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "zyl/Attributes.h"
+#include "zyl/Zyl.gen.h"
 
 namespace Host {
+namespace {
+
+Zyl::Ptr<Zyl::Dir> descriptionDir(const Chassis& chassis, const Card& linecard) {
+  const Zyl::Name kind = linecard.fruConfig()->pandrelConfigs() ? "petra" : "fap";
+  return Zyl::dynamicCast<Zyl::Dir>(chassis.fruConfigDir()->entityPtr(kind));
+}
+
+}  // namespace
 
 /// The card's chips are of the oldest type that the chassis is set up for.
 Zyl::Ptr<Card> Chassis::insertLinecard(U32 slot, U32 faps, U32 portsPerFap) {
@@ -38,6 +47,7 @@ Zyl::Ptr<Card> Chassis::insertCard(const Zyl::Ptr<Card>& card) {
   sysSliceConfig()->cellConfigIs(config);
   // The agent looks for slices when a slot changes, so a slice comes and goes ahead of its card.
   if (card->fruConfig()->fapConfigs() > 0) vcableSimulator()->sliceIs(card->name());
+  listForSwitchover(*card);
   if (agentSm() && byName(agentSm())("initialized").as<bool>()) handOver(*card);
   return card;
 }
@@ -59,8 +69,24 @@ void Chassis::pullCard(U32 slot) {
     byName(pulled->cellSm())("doPrepareToDie");
     byName(agentSm())("cellSmDel", pulled->slotId());
   }
+  unlistForSwitchover(*pulled);
   sysSliceConfig()->cellConfigDel(pulled->name());
   cardDel(pulled->slotId());
+}
+
+void Chassis::listForSwitchover(Card& card) {
+  if (card.fruConfig()->fapConfigs() == 0) {
+    feStatusDir()->entityPtrIs(card.name(), card.status());
+    return;
+  }
+  fapStatusDir()->entityPtrIs(card.name(), card.status());
+  descriptionDir(*this, card)->entityPtrIs(card.name(), card.fruConfig());
+}
+
+void Chassis::unlistForSwitchover(const Card& card) {
+  descriptionDir(*this, card)->entityPtrDel(card.name());
+  fapStatusDir()->entityPtrDel(card.name());
+  feStatusDir()->entityPtrDel(card.name());
 }
 
 }  // namespace Host

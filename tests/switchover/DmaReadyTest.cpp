@@ -49,9 +49,10 @@ TEST_F(DmaReadyTest, OneReadIsEnoughWhenTheCardsDevicesAreUp) {
 }
 
 TEST_F(DmaReadyTest, ADeviceThatStaysDownIsGivenUpOn) {
-  addCard("fap", "arad0", "pandrel0");
-  addCard("fap", "arad1", "pandrel1");
-  driver->upDevicesTextIs("arad0 arad10 arad1\n");
+  chassis->insertLinecard(3, /*faps=*/2, 4);
+  chassis->insertLinecard(4, /*faps=*/1, 4);
+  chassis->pullCard(4);
+  driver->upDevicesTextIs("Linecard3/0 Linecard3/10 Linecard3/1\n");
 
   const Testing::TraceCapture trace("CorvaneSso/1");
   EXPECT_EQ(readsOnBeginning("DmaReady"), 200U);

@@ -1,3 +1,4 @@
+#include "chassis/Card.gen.h"
 #include "switchover/Constants.gen.h"
 #include "switchover/SwitchoverTest.h"
 
@@ -116,6 +117,17 @@ TEST_F(HwSyncTest, ACardStopsHoldingAStageWhenItIsReplacedOrGone) {
   EXPECT_FALSE(complete(slow));
   chassis->fapStatusDir()->entityPtrDel("Linecard4");
   EXPECT_TRUE(complete(slow));
+}
+
+TEST_F(HwSyncTest, ACardInASlotHoldsAStageUntilItIsPulled) {
+  chassis->insertLinecard(3, 1, 4);
+  chassis->startAgent();
+  chassis->insertFabricCard(21);
+  begin(normal);
+  chassis->pullCard(3);
+  EXPECT_FALSE(complete(normal));
+  chassis->pullCard(21);
+  EXPECT_TRUE(complete(normal));
 }
 
 TEST_F(HwSyncTest, AnAgentThatStartsMidwayTakesTheStagesUp) {
