@@ -1,6 +1,6 @@
 #include "chassis/Card.gen.h"
 #include "entities/Interrupts.gen.h"
-#include "zyl/Clock.h"
+#include "zyl/Activity.h"
 
 namespace Host {
 namespace {
@@ -72,6 +72,7 @@ void Card::createEntities() {
   ip6TcamStatusIs(name());
   sliceInterruptIs(name());
   sandConfigIs(Cell::sandConfigFactory(name()));
+  resetClockIs(Zyl::activityManager().clock());
 }
 
 void Card::greetAgent() {
@@ -184,5 +185,12 @@ void Card::signalPortChange() {
   portChangeUnseenIs(!cellSm());
   if (cellSm() && ready()) status()->interfacesChangedGenIdInc(1);
 }
+
+void Card::beginReset() {
+  const bool answers = acknowledgesResets() && fruConfig()->feConfigs() > 0;
+  zylResetClock().timeMinIs(answers ? Zyl::now() + resetDuration() : Zyl::endOfTime);
+}
+
+void Card::acknowledgeReset() { status()->fabricResetGenIdIs(sandConfig()->fabricResetGenId()); }
 
 }  // namespace Host
