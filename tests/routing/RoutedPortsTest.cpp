@@ -1,0 +1,232 @@
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "agent/AgentSm.gen.h"
+#include "agent/Root.gen.h"
+#include "entities/KernelNetworkInfo.gen.h"
+#include "routing/RoutedPortLine.h"
+#include "routing/RoutedPortRepair.h"
+#include "routing/RoutedPorts.gen.h"
+#include "support/ChassisTest.h"
+#include "types/SandDma.gen.h"
+
+namespace Hardware::Sand {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using Testing::takeVerificationFailures;
+using Umbric::EthAddr;
+using Umbric::IntfId;
+using Ports = std::map<U32, std::string>;
+
+const std::string header = "routed ports internal vlan mapping:\n";
+
+class RoutedPorts : public Testing::ChassisTest {
+ protected:
+  RoutedPorts() {
+    for (const char* device : {"et3_1", "et3_2", "po5"}) {
+      chassis->kernelNetworkInfoRoot()->interfaceByNameIs(device);
+    }
+  }
+
+  void route(const char* name, U16 vlanId) {
+    chassis->intfVlanIdTable()->internalVlanIdIs(IntfId(name), Bridging::VlanIdOrNone(vlanId));
+  }
+  void unroute(const char* name) { chassis->intfVlanIdTable()->internalVlanIdDel(IntfId(name)); }
+
+  Ports programmed() const {
+    Ports ports;
+    for (const auto& entry : driver->routedPortIterator()) ports.insert(entry);
+    return ports;
+  }
+
+  Testing::Lines verify() {
+    agent()->doVerify();
+    return takeVerificationFailures();
+  }
+
+  Testing::Lines callsOfRepair(const std::string& text) {
+    driver->procTextIs(text);
+    driver->recordingIs(true);
+    repairRoutedPorts(*chassis->intfVlanIdTable());
+    Testing::Lines calls = driver->takeCalls();
+    std::erase_if(calls, [](const auto& call) { return call.starts_with("readProcSandDma"); });
+    return calls;
+  }
+};
+
+TEST_F(RoutedPorts, FollowTheirVlanWithoutAGap) {
+  route("Ethernet3/1", 10);
+  chassis->startAgent();
+  EXPECT_EQ(programmed(), (Ports{{10, "et3_1"}}));
+
+  driver->recordingIs(true);
+  route("Ethernet3/1", 11);
+  EXPECT_THAT(driver->takeCalls(),
+              ElementsAre("sandDmaRoutedPortSet(et3_1, 11)", "sandDmaRoutedPortSet('', 10)"));
+
+  route("Ethernet3/1", 0);
+  EXPECT_THAT(programmed(), IsEmpty());
+  EXPECT_THAT(verify(), IsEmpty());
+}
+
+TEST_F(RoutedPorts, AVlanHandedOnStaysWithItsNewHolder) {
+  chassis->startAgent();
+  route("Ethernet3/1", 10);
+  route("Ethernet3/2", 11);
+  route("Ethernet3/2", 10);
+  route("Ethernet3/1", 11);
+  EXPECT_EQ(programmed(), (Ports{{10, "et3_2"}, {11, "et3_1"}}));
+  EXPECT_THAT(verify(), IsEmpty());
+}
+
+TEST_F(RoutedPorts, OnlyPortsSubInterfacesAndCreatedPortChannelsGetOne) {
+  chassis->startAgent();
+  route("Port-Channel5", 10);
+  route("Port-Channel5.7", 11);
+  route("Loopback0", 12);
+  EXPECT_EQ(dmaConfig()->routedPortCount(), 1);
+  EXPECT_EQ(dmaConfig()->routedPort(11).devName(), "po5.7");
+
+  dmaConfig()->switchPortIs({"po5", 0x8005, 7, "", 0, false, true, {}});
+  route("Port-Channel5", 13);
+  EXPECT_EQ(driver->routedPort(13), "po5");
+
+  dmaConfig()->switchPortDel("po5");
+  route("Port-Channel5", 14);
+  EXPECT_FALSE(dmaConfig()->routedPortHas(13) || dmaConfig()->routedPortHas(14));
+}
+
+TEST_F(RoutedPorts, RouterMacsReachTheDriver) {
+  const EthAddr tesk("02:00:00:00:00:01"), peer("02:00:00:00:00:02"), next("02:00:00:00:00:03");
+  const auto mlag = chassis->mlagStatus();
+  chassis->vrMacStatus()->teskVirtualMacIs(tesk);
+  mlag->peerMacAddrIs(peer);
+  mlag->peerMacRoutingEnabledIs(true);
+  chassis->startAgent();
+  EXPECT_EQ(driver->virtualMac(), tesk);
+  EXPECT_EQ(driver->peerRouterMac(), peer);
+
+  mlag->peerMacAddrIs(next);
+  EXPECT_EQ(driver->peerRouterMac(), peer);
+  mlag->peerMacRoutingEnabledIs(false);
+  EXPECT_TRUE(driver->peerRouterMac().isZero());
+  mlag->peerMacRoutingEnabledIs(true);
+  EXPECT_EQ(driver->peerRouterMac(), next);
+
+  chassis->vrMacStatus()->teskVirtualMacIs({});
+  EXPECT_TRUE(driver->virtualMac().isZero());
+}
+
+TEST_F(RoutedPorts, VerificationReportsItsFirstFailureAndRepairsNothing) {
+  route("Ethernet3/1", 10);
+  route("Port-Channel6", 12);
+  chassis->startAgent();
+  dmaConfig()->switchPortIs({"po6", 0x8006, 7, "", 0, false, true, {}});
+  route("Port-Channel4", 11);
+  EXPECT_THAT(verify(), IsEmpty()) << "the pass ends at Port-Channel4, which has no device";
+  unroute("Port-Channel4");
+  EXPECT_THAT(verify(), ElementsAre("deviceNameCorrect == deviceNameSet"));
+  unroute("Port-Channel6");
+
+  dmaConfig()->routedPortDel(10);
+  dmaConfig()->virtualMacIs(EthAddr("02:00:00:00:00:01"));
+  EXPECT_THAT(verify(), ElementsAre("vmacCorrect == vmacSet"));
+  dmaConfig()->virtualMacIs({});
+  EXPECT_THAT(verify(), ElementsAre("deviceNameCorrect == deviceNameSet"));
+
+  creator()->rsdsmDel();
+  EXPECT_THAT(verify(), IsEmpty());
+}
+
+TEST_F(RoutedPorts, ARestartClearsWhatWasUnroutedMeanwhile) {
+  route("Ethernet3/1", 10);
+  route("Ethernet3/2", 11);
+  chassis->startAgent();
+  chassis->stopAgent();
+  unroute("Ethernet3/2");
+  EXPECT_EQ(programmed().size(), 2);
+
+  driver->failingIs("readProcSandDma", true);
+  const Testing::TraceCapture capture("Corvane/0");
+  chassis->startAgent();
+  EXPECT_THAT(capture.text(), HasSubstr("Error opening /proc/sand-dma"));
+  EXPECT_EQ(programmed().size(), 2);
+
+  driver->failingDelAll();
+  chassis->restartAgent();
+  EXPECT_EQ(programmed(), (Ports{{10, "et3_1"}}));
+}
+
+TEST_F(RoutedPorts, TheRepairTouchesOnlyWhatTheTableContradicts) {
+  route("Ethernet3/1/1", 12);
+  route("Port-Channel5", 13);
+  route("Ethernet3/2.7", 15);
+  route("Ethernet3/3", 16);
+  EXPECT_THAT(callsOfRepair(header + "12 : et3_1_1\n13 : et3_1\n14 : po6\n15 : et3_2.7"),
+              ElementsAre("sandDmaRoutedPortSet('', 13)", "sandDmaRoutedPortSet(po5, 13)",
+                          "sandDmaRoutedPortSet('', 14)", "sandDmaRoutedPortSet('', 15)",
+                          "sandDmaRoutedPortSet(et3_2.7, 15)"));
+}
+
+TEST_F(RoutedPorts, TheRepairReadsOnlyItsSectionAndSkipsBadLines) {
+  const Testing::TraceCapture capture("Corvane/0");
+  const std::string before = "1 : et1\n\npdev\n" + header + header + "4294967308 : et1\n" +
+                             std::string(1 << 20, '9') + '\0' + "{}%n\n2 : et1\n";
+  for (const char* end : {"\n", "3 : et1 Pandrel\n", "3 : et1 pdev\n"}) {
+    EXPECT_THAT(callsOfRepair(before + end + "4 : et1\n" + header + "5 : et1\n"),
+                ElementsAre("sandDmaRoutedPortSet('', 2)"));
+  }
+  EXPECT_TRUE(capture.text().find("line: <4294967308 : et1> matches: 0") != std::string::npos);
+}
+
+TEST(RoutedPortLine, GivesAVlanAndAPortOrNothing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12 : et3", "12 Ethernet3"},
+      {"12:et3_1", "12 Ethernet3/1"},
+      {" +012\t:  et 3_1_1_9 more", "12 Ethernet3/1/1"},
+      {"4093 : po5", "4093 Port-Channel5"},
+      {"1 : po5_1_2", "1 Port-Channel5"},
+      {"12 : po5_1", ""},
+      {"12 : xy1", ""},
+      {"12 : e1", ""},
+      {"12 et3", ""},
+      {"0 : et3", ""},
+      {"-5 : et3", ""},
+      {"4094 : et3", ""},
+      {"65548 : et3", ""},
+      {"4294967308 : et3", ""},
+      {"12 : et4294967299", ""},
+      {"12 : et3_4294967297", ""},
+      {"12 : po5_1_4294967297", ""},
+  };
+  for (const auto& [line, expected] : cases) {
+    const auto binding = parseRoutedPortLine(line).binding;
+    EXPECT_EQ(binding ? Zyl::format("{} {}", binding->vlanId, binding->portName) : "", expected)
+        << line;
+  }
+}
+
+TEST(RoutedPortLine, CountsFieldsAsScanfDoes) {
+  const std::string noise = " \t:_+-.7ex";
+  std::mt19937 random(1);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = "12 : et3_1_1";
+    for (int edit = 0; edit < 3; ++edit) {
+      line.replace(random() % (line.size() + 1), random() % 3, 1, noise[random() % noise.size()]);
+    }
+    line.resize(random() % line.size() + 1);
+    int number = 0;
+    char prefix[3];
+    ASSERT_EQ(
+        parseRoutedPortLine(line).matches,
+        std::sscanf(line.c_str(), "%d : %2s%d_%d_%d", &number, prefix, &number, &number, &number))
+        << '<' << line << '>';
+  }
+}
+
+}  // namespace
+}  // namespace Hardware::Sand
