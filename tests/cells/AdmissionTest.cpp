@@ -1,0 +1,173 @@
+#include <functional>
+
+#include "cells/CellsTest.h"
+
+namespace Hardware::Sand {
+namespace {
+
+using Admission = CellsTest;
+
+/// Has the card report a FAP and declare itself ready, without waiting to be told anything.
+void forceReady(const Card& card) {
+  const auto fap = Cell::fapStatusFactory(card->name() + "/0");
+  fap->systemFapIdIs(FapId(0));
+  fap->fapTypeIs(FapType::arad);
+  card->status()->fapStatusIs(fap);
+  card->status()->portMapCompleteIs(true);
+  card->status()->hwStateIs(Cell::HwState::ready);
+}
+
+Card linecard(U32 slot, U32 faps = 1) { return Host::makeLinecard(slot, faps, 1, FapType::arad); }
+
+TEST_F(Admission, ACardThatDoesNotFitItsSlotGetsNoRangesAndIsNeverMapped) {
+  const Card crowded = Host::makeFabricCard(1);
+  for (char name = 'a'; name < 'o'; ++name) crowded->fruConfig()->feConfigIs({name});
+  const Card misplaced = linecard(4);
+  misplaced->fruConfig()->slotIdIs(Fru::SlotId(5));
+  const Card alone = linecard(6);
+  alone->fruConfig()->cellIsAloneIs(true);
+  status->fabricAvailableIs(2);
+
+  for (const auto& [card, condition] : {
+           std::pair{linecard(3, 7), "fapConfigs() <= Constants::maxFapsPerCell()"},
+           {linecard(13), "firstFapId != FapId::null()"},
+           {crowded, "feConfigs() <= maxFe600sPerCell"},
+           {Host::makeFabricCard(65), "slotId().id() <= Constants::maxFe600Cells()"},
+           {misplaced, "fruConfig->slotId() == slotId"},
+           {alone, "fabricAvailable() <= 1"},
+       }) {
+    SCOPED_TRACE(condition);
+    const Testing::TraceCapture trace("Corvane/0");
+    chassis->insertCard(card);
+    EXPECT_THAT(trace.text(), HasSubstr(condition));
+    forceReady(card);
+    if (card != alone) signalChange(card);
+    EXPECT_FALSE(card->sandConfig()->complete());
+    EXPECT_TRUE(card->sandConfig()->firstSystemFapId().isNull());
+    EXPECT_EQ(status->fapIdCount() + status->slotInfoCount() + version(), 0U);
+  }
+}
+
+TEST_F(Admission, AnUnsoundStatusIsRefusedBeforeAnyWrite) {
+  using Spoil = std::function<void(const Card&)>;
+  const std::pair<const char*, Spoil> cases[] = {
+      {"creationTime() != Zyl::endOfTime",
+       [](const Card& card) { card->status()->creationTimeIs(Zyl::endOfTime); }},
+      {"feStatuss() == 0",
+       [](const Card& card) { card->status()->feStatusIs(Cell::feStatusFactory("fe")); }},
+      {"fapConfig", [](const Card& card) { card->fruConfig()->fapConfigDelAll(); }},
+      {"feConfig",
+       [](const Card& card) {
+         card->status()->fapStatusDelAll();
+         card->status()->feStatusIs(Cell::feStatusFactory("fe"));
+       }},
+      {"Invalid FapType", [](const Card& card) { fapOf(card, 1)->fapTypeIs(FapType::unknown); }},
+  };
+  for (const auto& [condition, spoil] : cases) {
+    SCOPED_TRACE(condition);
+    const Card card = chassis->insertLinecard(3, 2, 1);
+    card->readyIs(false);
+    spoil(card);
+    const U32 before = version();
+    const Testing::TraceCapture trace("Corvane/0");
+    card->readyIs(true);
+    agent()->doAddCellToSystemMappings(machineOf(card));
+    machineOf(card)->handleCellOperatingMode();
+
+    EXPECT_THAT(trace.text(), HasSubstr(condition));
+    EXPECT_EQ(stateOf(card), SlotState::notReady);
+    EXPECT_EQ(status->fapIdCount() + status->systemPhyPortIds(), 0U);
+    EXPECT_EQ(status->macTableUpdater(), "");
+    EXPECT_TRUE(status->portMapValid());
+    EXPECT_EQ(version(), before);
+    chassis->pullCard(3);
+  }
+}
+
+TEST_F(Admission, AReadyCardWaitsForItsRangesAndItsPortMapInEitherOrder) {
+  for (const bool rangesFirst : {true, false}) {
+    const Card card = linecard(3);
+    card->fruConfig()->completeIs(false);
+    card->sandConfigDel();
+    const auto config = Cell::sandConfigFactory("config");
+    forceReady(card);
+    card->status()->portMapCompleteIs(false);
+    const auto machine =
+        agent()->cellSmIs(card->name(), card->slotId(), config, card->fruConfig(), card->status(),
+                          nullptr, status, nullptr, nullptr, nullptr);
+
+    card->fruConfig()->completeIs(rangesFirst);
+    card->status()->portMapCompleteIs(!rangesFirst);
+    EXPECT_NE(stateOf(card), SlotState::mapped);
+    card->fruConfig()->completeIs(true);
+    card->status()->portMapCompleteIs(true);
+    EXPECT_EQ(stateOf(card), SlotState::mapped);
+    EXPECT_TRUE(config->macTableUpdater());
+
+    machine->doPrepareToDie();
+    agent()->cellSmDel(card->slotId());
+  }
+}
+
+TEST_F(Admission, CellSmIsKeepsAMachineAndRefusesOtherOrMissingArguments) {
+  const Card card = linecard(3);
+  const auto create = [&](const char* name, const Zyl::Ptr<Cell::SandConfig>& config,
+                          const Zyl::Ptr<Cell::FruConfig>& fru,
+                          const Zyl::Ptr<Cell::CellStatus>& cellStatus) {
+    return agent()->cellSmIs(name, card->slotId(), config, fru, cellStatus, nullptr, nullptr,
+                             nullptr, nullptr, nullptr);
+  };
+  const auto config = card->sandConfig();
+  const auto fru = card->fruConfig();
+  EXPECT_RAISES(create("a", nullptr, fru, card->status()), Zyl::RangeException, "null _sandConfig");
+  EXPECT_RAISES(create("a", config, nullptr, card->status()), Zyl::RangeException,
+                "null _fruConfig");
+  EXPECT_RAISES(create("a", config, fru, nullptr), Zyl::RangeException, "null _status");
+  EXPECT_FALSE(config->complete());
+
+  const auto machine = create("a", config, fru, card->status());
+  EXPECT_EQ(create("a", config, fru, card->status()), machine);
+  const auto other = Cell::cellStatusFactory("other");
+  EXPECT_RAISES(create("b", config, fru, other), Zyl::NameInUseException, "attribute _name");
+  EXPECT_RAISES(create("a", config, fru, other), Zyl::NameInUseException, "attribute _status");
+
+  // A machine that outlives its agent does nothing.
+  chassis->stopAgent();
+  forceReady(card);
+  machine->handleCellHwState();
+  machine->doPrepareToDie();
+  EXPECT_EQ(status->slotInfoCount(), 0U);
+}
+
+TEST_F(Admission, ThePlatformsLimitsAreInvariantsForLineCardsOnly) {
+  status->maxGlobalEgressPortsPerFapIs(127);
+  chassis->sysFruConfig()->maxGSysportsInSystemIs(1947);
+  chassis->insertLinecard(3, 1, 1);
+
+  chassis->sysFruConfig()->maxGSysportsInSystemIs(1948);
+  EXPECT_DEATH(chassis->insertLinecard(4, 1, 1), "voqSppidRegionSize");
+  status->maxGlobalEgressPortsPerFapIs(128);
+  EXPECT_DEATH(chassis->insertLinecard(4, 1, 1), "flowsPerFap < FlowId::max");
+  chassis->insertFabricCard(1);
+}
+
+TEST_F(Admission, ANewCardGetsItsFabricIdsTheResetGenerationAndSetsTheCounterLayout) {
+  status->fabricResetGenIdIs(9);
+  const auto config = chassis->insertFabricCard(64)->sandConfig();
+  EXPECT_EQ(status->slotInfo("Fabric64"),
+            SlotInfo(Fru::SlotId(64), SlotType::slotTypeFabriccard, FapType::unknown, FeType::fe600,
+                     3, SlotState::mapped, FapId::null(), 0, FeId(1008), 16, 1000, 1000));
+  EXPECT_EQ(config->fabricResetStartTime(), 1000);
+  EXPECT_EQ(chassis->insertLinecard(3, 1, 1)->sandConfig()->fabricResetGenId(), 9U);
+  EXPECT_EQ(status->statsIngressCountersPerSysport(), 1U);
+  EXPECT_EQ(status->statsIngressCountersPerLinecardSlot(), 192U);
+
+  chassis->sysFruConfig()->maxLinecardSlotIdIs(Fru::SlotId(3));
+  chassis->insertFabricCard(1);
+  EXPECT_EQ(status->statsIngressCountersPerSysport(), 8U);
+  EXPECT_EQ(status->statsIngressCountersPerLinecardSlot(), 1216U);
+  EXPECT_RAISES(chassis->insertFabricCard(0), Zyl::RangeException, "FeId::value");
+}
+
+}  // namespace
+}  // namespace Hardware::Sand
