@@ -38,6 +38,8 @@ void Chassis::mount() {
   hwLagInputConfigIs("hwLagInputConfig");
   mlagConfigIs("mlagConfig");
   mlagStatusIs("mlagStatus");
+  lagAgentIs(lagConfigDir(), ethLagIntfStatusDir());
+  stpAgentIs(brTopoConfig());
   mlagHwStatusIs("mlagHwStatus");
 
   intfVlanIdTableIs("intfVlanIdTable");

@@ -43,6 +43,10 @@ void Chassis::createMachines() {
   create("intfVlanIdSmIs", nullptr, bridgingConfig(), pvlanLibState(), intfVlanIdTable());
   create("sandDmaSmIs", sandDmaConfig(), sandDmaStatus(), sysCliConfig(), kernelNetworkInfoRoot());
   create("sandDmaStandbyCleanupSmIs", sysSliceConfig());
+  create("tsmmIs", sysStatus(), brTopoConfig(), brTopoStatus(), corvaneSsoStatus());
+  create("lscsmIs", sysStatus(), bridgingConfig(), intfVlanIdTable(), sandDmaStatus(),
+         sandDmaConfig(), lagStatusDir());
+  create("lagStatusCodefIs", Zyl::Clock::ClockIs("lagStatusCodef"), sysStatus(), lagStatusDir());
   create("bridgingSmIs", sysStatus(), bridgingConfig(), hwLagInputConfig(), lagIntfDeviceNameDir(),
          lagConfigDir(), ethLagIntfStatusDir(), brTopoConfig());
   create("rsdsmIs", ipStatus(), vrMacStatus(), intfVlanIdTable(), mlagStatus(), sandDmaStatus(),
@@ -73,8 +77,18 @@ void Chassis::createAgentSm() {
 void Chassis::linkMachines() {
   const Zyl::GenericIf agent = byName(agentSm());
   const Zyl::GenericIf machine = byName(creator());
+  agent("tsmmIs", machine("tsmm"));
   agent("bridgingSmIs", machine("bridgingSm"));
-  Zyl::GenericIf(machine("bridgingSm"))("agentSmIs", agentSm());
+  agent("lscsmIs", machine("lscsm"));
+  agent("lagStatusCodefIs", machine("lagStatusCodef"));
+
+  const Zyl::GenericIf tsmm = machine("tsmm");
+  const Zyl::GenericIf lscsm = machine("lscsm");
+  const Zyl::GenericIf bridgingSm = machine("bridgingSm");
+  lscsm("tsmmIs", machine("tsmm"));
+  tsmm("agentSmIs", agentSm());
+  tsmm("lagStatusCollectionSmIs", machine("lscsm"));
+  bridgingSm("agentSmIs", agentSm());
 
   agent("schanAccelStatusIs", schanAccelStatus());
   agent("pandrelStatusIs", pandrelStatus());

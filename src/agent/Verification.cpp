@@ -2,6 +2,9 @@
 
 #include "agent/AgentSm.gen.h"
 #include "bridging/BridgingSm.gen.h"
+#include "bridging/LagStatusCodef.gen.h"
+#include "bridging/LagStatusCollection.gen.h"
+#include "bridging/Topology.gen.h"
 #include "routing/RoutedPorts.gen.h"
 #include "sanddma/SandDmaSm.gen.h"
 #include "types/Bundles.gen.h"
@@ -37,9 +40,12 @@ void AgentSm::handleVerify() {
 void AgentSm::doVerify() {
   ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
   Zyl::verificationPass([&] {
+    if (const auto machine = tsmm()) machine->doVerify();
     if (const auto machine = rsdsm()) machine->doVerify();
     if (const auto machine = bridgingSm()) machine->doVerify();
     if (const auto machine = sandDmaSm()) machine->doVerify();
+    if (const auto machine = lagStatusCodef()) machine->doVerify();
+    if (const auto machine = lscsm()) machine->doVerify();
     verifyTevo();
     verifyIpInterfaces();
   });

@@ -2,8 +2,10 @@
 
 #include <map>
 
+#include "agent/AgentSm.gen.h"
 #include "bridging/LagRules.h"
 #include "bridging/Traces.h"
+#include "cells/CellSm.gen.h"
 #include "entities/Cell.gen.h"
 
 namespace Hardware::Sand {
@@ -46,6 +48,18 @@ Umbric::IntfId lagWaitingFor(const Cell::SysPortStatus& portStatus, const LagByP
 }
 
 }  // namespace
+
+void BridgingSm::doOnCellAddOrRemove(const Zyl::Ptr<CellSm>& cellSm, bool add) {
+  const auto fru = cellSm ? cellSm->fruConfig() : nullptr;
+  if (!fru || fru->feConfigs() > 0 || fru->cellIsAlone()) return;
+  ZYL_TRACE(lagTraceHandle(), 1, "doOnCellAddOrRemove front panel card {} add {}", cellSm->slotId(),
+            int{add});
+  if (const auto agent = agentSm()) agent->handleSlotConfig(cellSm->slotId());
+  const auto status = cellSm->status();
+  if (add && status && status->hwState() == Cell::HwState::ready) {
+    doUpdateSwLagDestIdOnCellAdd(status);
+  }
+}
 
 void BridgingSm::doUpdateSwLagDestIdOnCellAdd(const Zyl::PtrConst<Cell::CellStatus>& cellStatus) {
   if (!cellStatus || !sysStatus()) return;

@@ -1,4 +1,5 @@
 #include "agent/AgentSm.gen.h"
+#include "bridging/BridgingSm.gen.h"
 #include "cells/Admission.h"
 #include "cells/CellSm.gen.h"
 #include "types/Simulation.h"
@@ -43,6 +44,7 @@ void AgentSm::handleCardChange(const Zyl::Ptr<CellSm>& cellSm, bool exists) {
             cellSms());
   if (sysStatus()->fixedSystem() && exists) handleSlotConfig(cellSm->slotId());
   handleMacTableUpdater(cellSm, exists);
+  if (const auto lags = bridgingSm()) lags->doOnCellAddOrRemove(cellSm, exists);
   cellSm->updateMtu(exists);
   countFabricCards(cellSm, exists);
 }

@@ -1,0 +1,152 @@
+#include "bridging/LagDevices.h"
+#include "bridging/LagStatusCollection.gen.h"
+#include "bridging/Topology.gen.h"
+#include "bridging/Traces.h"
+#include "driver/Driver.h"
+#include "entities/IntfVlanId.gen.h"
+#include "entities/SandLag.gen.h"
+#include "types/SandDma.gen.h"
+#include "zyl/Invariant.h"
+
+namespace Hardware::Sand {
+namespace {
+
+const char* lagModeName(FapType fapType) {
+  switch (fapType) {
+    case FapType::petraA:
+      return "Petra-";
+    case FapType::arad:
+      return "Arad-";
+    case FapType::jericho:
+      return "Jericho-";
+    default:
+      throw Zyl::RangeException(Zyl::format("there is no LAG mode for the chip kind {}", fapType));
+  }
+}
+
+void setLagMode(const Status& status) {
+  const FapType fapType = status.oldestFapInSystem();
+  const Zyl::String mode =
+      Zyl::format("{}{}x{}", lagModeName(fapType), status.maxLags(), status.maxMembersPerLag());
+  ZYL_TRACE(lagTraceHandle(), 5, "handleInitialized Setting Sand-DMA LAG mode to{}", mode);
+  const int error = SAND_DMA_CALL(
+      lagTraceHandle(), sandDmaSetLagMode(status.maxLags(), status.maxMembersPerLag(), fapType));
+  if (error) throw Zyl::ErrnoException(error, "the DMA driver refused the LAG mode " + mode);
+}
+
+}  // namespace
+
+void LagStatusCollectionSm::handleInitialized() {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
+  ZYL_INVARIANT(!initialized());
+  initializedIs(true);
+  if (!sandDmaProcSandDmaPresent()) throw Zyl::InternalException("the DMA driver is not present");
+  ZYL_INVARIANT(sandStatus(), "sandHwStatus");
+  setLagMode(*sandStatus());
+  syncLagDevices(*sandDmaStatus()->getSandDmaLags(), *sandStatus());
+}
+
+Bridging::VlanIdOrNone LagStatusCollectionSm::internalVlanOf(Umbric::IntfId lag) const {
+  return intfVlanIdTable() ? intfVlanIdTable()->intfIdToVlanId(lag) : Bridging::VlanIdOrNone();
+}
+
+void LagStatusCollectionSm::updateTopologies(Umbric::IntfId lag) {
+  if (!tsmm()) return;
+  for (const auto& [name, topology] : tsmm()->topoSmIterator()) topology->doUpdateLagSysPortId(lag);
+}
+
+void LagStatusCollectionSm::handleLagStatus(Umbric::IntfId lagName) {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " lagName={}", lagName);
+  ZYL_INVARIANT(initialized());
+  if (!lagStatusDir()) return;
+  if (const auto status = lagStatusDir()->lagStatus(lagName)) {
+    lagStatusSmIs(status, sandDmaStatus(), this, sandDmaConfig());
+  } else {
+    removeLag(lagName);
+  }
+}
+
+/// The driver finds a member by its LAG's device, so the members go before the switch port.
+void LagStatusCollectionSm::removeLag(Umbric::IntfId lag) {
+  const Zyl::String device = intfDeviceName(lag);
+  if (const auto machine = lagStatusSm(lag)) machine->doDeleteLagMembers();
+  sandDmaConfig()->switchPortDel(device);
+  removeRoutedPort(device, internalVlanOf(lag));
+  updateTopologies(lag);
+  lagStatusSmDel(lag);
+}
+
+/// The VLAN may have passed to another interface meanwhile.
+void LagStatusCollectionSm::removeRoutedPort(const Zyl::String& device,
+                                             Bridging::VlanIdOrNone vlan) {
+  if (vlan.isNull() || sandDmaConfig()->routedPort(vlan.value()).devName() != device) return;
+  sandDmaConfig()->routedPortDel(vlan.value());
+}
+
+/// The topologies read the system status, so they may have taken the port of a LAG that goes again
+/// before it was copied. The directory will never tell of that one.
+void LagStatusCollectionSm::handleUncopiedLag(Umbric::IntfId lag) {
+  if (!sandStatus()->lagStatusHas(lag) && !lagStatusSmHas(lag)) updateTopologies(lag);
+}
+
+void LagStatusCollectionSm::handlel3SecondHopLagStatus(Umbric::IntfId lagName) {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " lagName={}", lagName);
+  ZYL_INVARIANT(initialized());
+  if (!sandStatus()) return;
+  if (const auto status = sandStatus()->l3SecondHopLagStatus(lagName)) {
+    l3SecondHopLagStatusSmIs(status, this);
+  } else {
+    l3SecondHopLagStatusSmDel(lagName);
+  }
+}
+
+void LagStatusCollectionSm::handleInternalVlanId(Umbric::IntfId intfId) {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " intfId={}", intfId);
+  ZYL_INVARIANT(initialized());
+  const auto machine = lagStatusSm(intfId);
+  if (!Umbric::PortChannelIntfId::isPortChannelIntfId(intfId) || !machine) return;
+  const Bridging::VlanIdOrNone vlan = internalVlanOf(intfId);
+  const Zyl::String device = intfDeviceName(intfId);
+  ZYL_TRACE(lagTraceHandle(), 5, "intfId {} vlanId={}", intfId, vlan);
+  if (sandDmaStatus()->switchPort(device).created()) {
+    if (vlan.isNull()) {
+      ZYL_TRACE(lagTraceHandle(), 5, "Deleting old vlanId={}", machine->internalVlanId());
+      removeRoutedPort(device, machine->internalVlanId());
+    } else {
+      sandDmaConfig()->routedPortIs({device, vlan.value(), intfId});
+    }
+  }
+  machine->internalVlanIdIs(vlan);
+}
+
+void LagStatusCollectionSm::handleBridgeMacAddr() {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
+  ZYL_INVARIANT(initialized());
+  for (const auto& [lag, machine] : lagStatusSmIterator()) machine->handleLagDestId();
+}
+
+void LagStatusCollectionSm::doVerify() {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
+  Zyl::verificationPass([&] {
+    ZYL_VERIFY(initialized());
+    if (!verifyRoutedPorts()) return;
+    for (const auto& [lag, machine] : lagStatusSmIterator()) machine->doVerify();
+  });
+}
+
+/// False at the first routed LAG that is not in the driver yet: it is too early to judge.
+bool LagStatusCollectionSm::verifyRoutedPorts() const {
+  if (!intfVlanIdTable()) return true;
+  for (const auto& [intfId, vlan] : intfVlanIdTable()->internalVlanIdIterator()) {
+    if (!Umbric::PortChannelIntfId::isPortChannelIntfId(intfId) || vlan.isNull()) continue;
+    const Zyl::String deviceNameCorrect = intfDeviceName(intfId);
+    const Zyl::String deviceNameSet = sandDmaConfig()->routedPort(vlan.value()).devName();
+    ZYL_TRACE(lagTraceHandle(), 5, "deviceNameCorrect={} deviceNameSet={}", deviceNameCorrect,
+              deviceNameSet);
+    if (!sandDmaStatus()->switchPort(deviceNameCorrect).created()) return false;
+    ZYL_VERIFY(deviceNameCorrect == deviceNameSet);
+  }
+  return true;
+}
+
+}  // namespace Hardware::Sand

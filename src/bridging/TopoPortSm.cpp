@@ -1,0 +1,121 @@
+#include "bridging/LagStatusCollection.gen.h"
+#include "bridging/Stp.h"
+#include "bridging/Topology.gen.h"
+#include "entities/SandLag.gen.h"
+#include "zyl/Invariant.h"
+
+namespace Hardware::Sand {
+namespace {
+
+constexpr U32 noStpSysPort = 0xffffffff;
+
+U32 portOrNone(SystemPhyPortId id) { return id.isNull() ? noStpSysPort : id.value(); }
+
+U32 getStpSysPortId(const Status& status, Umbric::IntfId intfId) {
+  U32 sysPort = noStpSysPort;
+  if (Umbric::PortChannelIntfId::isPortChannelIntfId(intfId)) {
+    const auto lag = status.lagStatus(intfId);
+    if (!lag) return noStpSysPort;
+    const LagDestinationId destination = lag->lagDestId();
+    sysPort = destination.hwLag()
+                  ? lagIdToSysAggrPortId(status.oldestFapInSystem(), destination.lagId())
+                  : portOrNone(destination.systemPhyPortId());
+  } else {
+    sysPort = portOrNone(status.systemPhyPortId(intfId));
+  }
+  ZYL_TRACE(topoTraceHandle(), 8, "getStpSysPortId {} {}", intfId, static_cast<U16>(sysPort));
+  return sysPort;
+}
+
+}  // namespace
+
+Zyl::Ptr<TopoSmManager> TopoPortSm::manager() const {
+  const auto topology = topoSm();
+  return topology ? topology->topoSmManager() : nullptr;
+}
+
+Zyl::Name TopoPortSm::topoName() const { return topoSm() ? topoSm()->name() : Zyl::Name(); }
+
+SwTopoId TopoPortSm::topoId() const { return topoSm() ? topoSm()->topoId() : SwTopoId::null(); }
+
+bool TopoPortSm::shouldForward() const {
+  return portConfig() && portConfig()->state() == Bridging::Topology::PortState::forwarding;
+}
+
+bool TopoPortSm::isLagMember() const {
+  const auto topologies = manager();
+  const auto lags = topologies ? topologies->lagStatusCollectionSm() : nullptr;
+  return lags && !lags->memberToLagMap(intfId()).empty();
+}
+
+U16 TopoPortSm::currentSysPort() const {
+  const auto topologies = manager();
+  const auto status = topologies ? topologies->sysStatus() : nullptr;
+  return status ? static_cast<U16>(getStpSysPortId(*status, intfId())) : noSysPort;
+}
+
+void TopoPortSm::moveTo(U16 sysPort) {
+  if (Umbric::PortChannelIntfId::isPortChannelIntfId(intfId())) {
+    if (const auto topology = topoSm()) topology->refileLag(intfId(), sysPortId(), sysPort);
+  }
+  sysPortIdIs(sysPort);
+}
+
+void TopoPortSm::handleInitialized() {
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " port {}", intfId());
+  initializedIs(true);
+  moveTo(currentSysPort());
+  handleState();
+}
+
+void TopoPortSm::handleState() {
+  ZYL_INVARIANT(initialized());
+  const auto topology = topoSm();
+  if (!topology || !portConfig()) return;
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " port {} topo {} state {}", intfId(), topoName(),
+                  portConfig()->state());
+  doUpdateSandDmaStpState(shouldForward());
+  topology->scheduleVerify();
+}
+
+void TopoPortSm::doUpdateSandDmaStpState(bool forwarding) {
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " port {} forwarding {}", intfId(), int{forwarding});
+  const auto topology = topoSm();
+  if (sysPortId() == noSysPort || !topology) return;
+  if (isLagMember()) {
+    ZYL_TRACE(topoTraceHandle(), 8,
+              "Sand dma stp state not updated for {} since it is LAG member port", intfId());
+    return;
+  }
+  SAND_DMA_CALL(topoTraceHandle(),
+                sandDmaTopoPortStateSet(stpStateHandle, topology->topoId().value(), sysPortId(),
+                                        /*wholeTopology=*/false, forwarding));
+}
+
+void TopoPortSm::doUpdateSysPortId() {
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " port {}", intfId());
+  const U16 sysPort = currentSysPort();
+  if (sysPort != sysPortId()) {
+    vacateSysPort();
+    moveTo(sysPort);
+    handleState();
+  } else if (isPhysical(sysPort)) {
+    handleState();
+  }
+}
+
+void TopoPortSm::doPrepareToDie() {
+  ZYL_TRACE(topoTraceHandle(), 8, "TopoPortSm going away {} topo {} topoId={}", intfId(),
+            topoName(), topoId());
+  vacateSysPort();
+}
+
+/// The system port stops forwarding, unless another port or LAG has taken it over.
+void TopoPortSm::vacateSysPort() {
+  const auto topology = topoSm();
+  const bool writes = topology && sysPortId() != noSysPort && !isLagMember();
+  if (writes && topology->handOver(sysPortId(), intfId())) return;
+  doUpdateSandDmaStpState(/*forwarding=*/false);
+}
+
+}  // namespace Hardware::Sand

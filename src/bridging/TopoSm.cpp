@@ -1,0 +1,95 @@
+#include "agent/Verification.h"
+#include "bridging/Stp.h"
+#include "bridging/Topology.gen.h"
+#include "zyl/Invariant.h"
+
+namespace Hardware::Sand {
+
+void TopoSm::scheduleVerify() const {
+  if (const auto manager = topoSmManager()) doScheduleVerify(manager->agentSm());
+}
+
+void TopoSm::handleInitialized() {
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " topo {}", name());
+  initializedIs(true);
+  resetTopology(topoId());
+  handleTopoPortConfig();
+  scheduleVerify();
+}
+
+void TopoSm::handleTopoPortConfig() {
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " topo {}", name());
+  ZYL_INVARIANT(initialized());
+  if (!topoConfig()) return;
+  for (const auto& [port, _] : topoConfig()->topoPortConfigIterator()) handleTopoPortConfig(port);
+}
+
+void TopoSm::handleTopoPortConfig(Umbric::IntfId intfId) {
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " topo {} port {}", name(), intfId);
+  ZYL_INVARIANT(initialized());
+  if (!topoConfig() || Umbric::CpuIntfId::isCpuIntfId(intfId)) return;
+  if (const auto config = topoConfig()->topoPortConfig(intfId)) {
+    ZYL_TRACE(topoTraceHandle(), 8, "creating topoPortSm for ( {} {} )", name(), intfId);
+    topoPortSmIs(config);
+  } else if (const auto machine = topoPortSm(intfId)) {
+    ZYL_TRACE(topoTraceHandle(), 8, "deleting topoPortSm for ( {} {} )", name(), intfId);
+    machine->doPrepareToDie();
+    lagsBySysPort_.erase({machine->sysPortId(), intfId});
+    topoPortSmDel(intfId);
+  }
+  scheduleVerify();
+}
+
+void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId memberName) {
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " lagName={} memberName={}", lagName, memberName);
+  const auto member = topoPortSm(memberName);
+  if (!member) return;
+  member->handleState();
+  // A software LAG lets go of the port without a write, which would undo the member's.
+  if (const auto lag = topoPortSm(lagName); lag && lag->sysPortId() == member->sysPortId()) {
+    ZYL_TRACE(topoTraceHandle(), 8,
+              "{} handleLagMemberRemove: Updating sysPortId to null for lag {}", name(), lagName);
+    lag->moveTo(noSysPort);
+  }
+}
+
+void TopoSm::doUpdateLagSysPortId(Umbric::IntfId lagName) {
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " lagName={}", lagName);
+  if (const auto lag = topoPortSm(lagName)) lag->doUpdateSysPortId();
+}
+
+void TopoSm::doPrepareToDie() {
+  ZYL_TRACE(topoTraceHandle(), 8, "deleting TopoSm {}", name());
+  resetTopology(topoId());
+  topoPortSmDelAll();
+  lagsBySysPort_.clear();
+}
+
+void TopoSm::refileLag(Umbric::IntfId lag, U16 oldSysPort, U16 newSysPort) {
+  lagsBySysPort_.erase({oldSysPort, lag});
+  if (newSysPort != noSysPort) lagsBySysPort_.emplace(newSysPort, lag);
+}
+
+/// Machines learn of a change one by one, so a system port can have its next holder before the last
+/// has left. That holder's state is written again; false when there is none.
+bool TopoSm::handOver(U16 sysPort, Umbric::IntfId leaver) {
+  bool taken = false;
+  const auto offerTo = [&](Umbric::IntfId intfId) {
+    if (intfId.empty() || intfId == leaver) return;
+    const auto holder = topoPortSm(intfId);
+    if (!holder || holder->sysPortId() != sysPort || holder->isLagMember()) return;
+    holder->handleState();
+    taken = true;
+  };
+  const auto status = topoSmManager() ? topoSmManager()->sysStatus() : nullptr;
+  if (status && isPhysical(sysPort) && sysPort >= SystemPhyPortId::min().value()) {
+    offerTo(status->intfName(SystemPhyPortId(sysPort)));
+  }
+  for (auto lag = lagsBySysPort_.lower_bound({sysPort, {}});
+       lag != lagsBySysPort_.end() && lag->first == sysPort; ++lag) {
+    offerTo(lag->second);
+  }
+  return taken;
+}
+
+}  // namespace Hardware::Sand
