@@ -10,7 +10,10 @@ set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 # The first python3 on the PATH may not see the system's modules or match its libpython.
 set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Runs the generator and the scenarios")
 
-add_compile_options(-Wall -Wextra -Werror -fno-semantic-interposition)
+add_compile_options(-Wall -Wextra -Werror)
+# Accessors are called across the libraries all the time, and nobody interposes them.
+add_compile_options(-fno-semantic-interposition -fno-plt)
+add_link_options(LINKER:-Bsymbolic-functions)
 # GCC 12 sees overlapping copies in ordinary std::string concatenation.
 add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 # The libraries register their types when loaded, whether or not a symbol of theirs is used.

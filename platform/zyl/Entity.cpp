@@ -5,6 +5,28 @@
 
 namespace Zyl {
 
+/// The watchers that one notification has yet to reach: a snapshot of the list without a copy.
+/// Newcomers join behind `last`, and a watcher that leaves takes itself out of every delivery.
+struct Entity::Delivery {
+  bool advance() {
+    current = next;
+    if (current) next = current == last ? nullptr : current->next_;
+    return current != nullptr;
+  }
+
+  void forget(const NotifieeConst& watcher) {
+    if (current == &watcher) current = nullptr;
+    if (next == &watcher) next = next == last ? nullptr : watcher.next_;
+    if (last == &watcher) last = watcher.previous_;
+    if (outer) outer->forget(watcher);
+  }
+
+  NotifieeConst* current = nullptr;
+  NotifieeConst* next;
+  NotifieeConst* last;
+  Delivery* outer;
+};
+
 Entity::NotifieeConst::~NotifieeConst() { leave(); }
 
 Name Entity::NotifieeConst::name() const { return entity_ ? entity_->name() : Name(); }
@@ -41,11 +63,17 @@ void Entity::NotifieeConst::leave() {
   (next_ ? next_->previous_ : entity_->lastWatcher_) = previous_;
 }
 
-void Entity::Delivery::forget(const NotifieeConst& watcher) {
-  if (current_ == &watcher) current_ = nullptr;
-  if (next_ == &watcher) next_ = next_ == last_ ? nullptr : watcher.next_;
-  if (last_ == &watcher) last_ = watcher.previous_;
-  if (outer_) outer_->forget(watcher);
+void Entity::tellSeveral(AttributeId id, void* callback, void (*run)(void*, NotifieeConst&)) const {
+  Delivery delivery{.next = firstWatcher_, .last = lastWatcher_, .outer = delivery_};
+  delivery_ = &delivery;
+  while (delivery.advance()) {
+    try {
+      run(callback, *delivery.current);
+    } catch (...) {
+      handleCallbackException(delivery.current, id);
+    }
+  }
+  delivery_ = delivery.outer;
 }
 
 const Type& Entity::zylType() {

@@ -6,7 +6,7 @@ namespace Zyl {
 
 /// A named object whose attributes can be watched.
 class Entity : public PtrInterface {
-  class Delivery;
+  struct Delivery;
 
  public:
   static constexpr AttributeId nameId = 1;
@@ -76,6 +76,8 @@ class Entity : public PtrInterface {
   void tell(AttributeId id, Callback callback) const;
 
  private:
+  void tellSeveral(AttributeId id, void* callback, void (*run)(void*, NotifieeConst&)) const;
+  /// `watcher` is null when it left during its own callback.
   void handleCallbackException(NotifieeConst* watcher, AttributeId id) const noexcept;
 
   Name name_;
@@ -86,47 +88,21 @@ class Entity : public PtrInterface {
   AttributeId parentAttrId_ = 0;
 };
 
-/// The watchers that one notification has yet to reach: a snapshot of the list without a copy.
-/// Newcomers join behind `last`, and a watcher that leaves takes itself out of every delivery.
-class Entity::Delivery {
- public:
-  explicit Delivery(const Entity& entity)
-      : next_(entity.firstWatcher_),
-        last_(entity.lastWatcher_),
-        outer_(std::exchange(entity.delivery_, this)),
-        entity_(&entity) {}
-  Delivery(const Delivery&) = delete;
-  ~Delivery() { entity_->delivery_ = outer_; }
-
-  NotifieeConst* advance() {
-    current_ = next_;
-    if (current_) next_ = current_ == last_ ? nullptr : current_->next_;
-    return current_;
-  }
-
-  /// Null when the watcher left during its own callback.
-  NotifieeConst* current() const { return current_; }
-
-  void forget(const NotifieeConst& watcher);
-
- private:
-  NotifieeConst* current_ = nullptr;
-  NotifieeConst* next_;
-  NotifieeConst* last_;
-  Delivery* outer_;
-  PtrConst<Entity> entity_;  // A callback may drop every other reference.
-};
-
 template <class Watcher, class Callback>
 void Entity::tell(AttributeId id, Callback callback) const {
-  if (!firstWatcher_) return;
-  Delivery delivery(*this);
-  while (NotifieeConst* watcher = delivery.advance()) {
-    try {
-      callback(static_cast<Watcher&>(*watcher));
-    } catch (...) {
-      handleCallbackException(delivery.current(), id);
-    }
+  NotifieeConst* const first = firstWatcher_;
+  if (!first) return;
+  const PtrConst<Entity> self(this);  // A callback may drop every other reference.
+  if (first != lastWatcher_) {
+    return tellSeveral(id, &callback, [](void* erased, NotifieeConst& watcher) {
+      (*static_cast<Callback*>(erased))(static_cast<Watcher&>(watcher));
+    });
+  }
+  // Most entities have a single watcher, which needs no bookkeeping.
+  try {
+    callback(static_cast<Watcher&>(*first));
+  } catch (...) {
+    handleCallbackException(first == firstWatcher_ ? first : nullptr, id);
   }
 }
 
