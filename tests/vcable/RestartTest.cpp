@@ -1,3 +1,5 @@
+#include "chassis/BridgingAgents.gen.h"
+#include "entities/KernelNetworkInfo.gen.h"
 #include "types/SandDma.gen.h"
 #include "vcable/VcableTest.h"
 
@@ -28,6 +30,27 @@ TEST_F(VcableRestart, DisturbsNothingThatIsStillConfigured) {
   simulator->groupDel(muxA);
   settle();
   EXPECT_THAT(requests(), ElementsAre("eve 4/1:11", "4/1:11>4/48"));
+}
+
+TEST_F(VcableRestart, LagHasItsMuxIdAgainAndLosesItWithItsMember) {
+  const Umbric::IntfId lag("Port-Channel1");
+  chassis->lagAgent()->addLag(lag);
+  for (const auto& [slot, port] : {std::pair(5, port5), std::pair(4, port4)}) {
+    chassis->insertLinecard(slot, 1, 4);
+    chassis->kernelNetworkInfoRoot()->interfaceByNameIs(Hardware::Sand::intfDeviceName(port));
+    chassis->lagAgent()->addMember(lag, port);
+    settle();
+  }
+  const U32 muxId = driver->lagMember("et4_1").memberId() + 1;
+  EXPECT_EQ(driver->muxId("po1"), muxId);
+
+  chassis->restartAgent();
+  settle();
+  EXPECT_EQ(driver->muxId("po1"), muxId);
+
+  chassis->lagAgent()->removeMember(lag, port4);
+  settle();
+  EXPECT_EQ(driver->muxId("po1"), 0);
 }
 
 TEST_F(VcableRestart, PrunesWhatIsNoLongerConfigured) {
