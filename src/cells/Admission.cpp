@@ -48,9 +48,9 @@ bool hasItsRanges(const CellSm& cell) {
 }  // namespace
 
 bool checkInput(const Zyl::String8& subject, bool holds, std::string_view condition) {
-  if (!holds)
-    ZYL_TRACE(corvaneTraceHandle(), 0, "{} refused, failed check: {}", subject, condition);
-  return holds;
+  if (holds) return true;
+  ZYL_TRACE(corvaneTraceHandle(), 0, "{} refused, failed check: {}", subject, condition);
+  return false;
 }
 
 bool hasSoundDescription(const CellSm& cell) {

@@ -66,6 +66,11 @@ TEST_F(Mirrors, SflowStatusIsCopiedOnChangeAndWhenItIsReplaced) {
   first->intfOperStatusIs("Ethernet3/2", true, "");
   const auto entry = system->intfOperStatus("Ethernet3/2");
   ASSERT_TRUE(entry);
+  first->intfOperStatusIs("Ethernet3/2", false, "link down");
+  EXPECT_FALSE(entry->running());
+  EXPECT_EQ(entry->reason(), "link down");
+  first->intfOperStatus("Ethernet3/2")->runningIs(true);
+  EXPECT_TRUE(entry->running());
 
   const auto second = Sflow::hwStatusFactory("second");
   second->intfOperStatusIs("Ethernet3/2", false, "mirrored");
