@@ -1,0 +1,326 @@
+#include "BridgingTest.h"
+#include "entities/Interface.gen.h"
+#include "entities/Lag.gen.h"
+
+namespace Testing {
+namespace {
+
+using namespace Hardware::Sand;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+const Umbric::IntfId peer("PeerEthernet1");
+
+class LagManager : public BridgingTest {
+ protected:
+  Lines places(int count) const {
+    Lines lines;
+    for (int lag = 1; lag <= count; ++lag) lines.push_back(place(lag));
+    return lines;
+  }
+
+  std::vector<int> freeIndexes() const {
+    std::vector<int> indexes;
+    for (const auto& [_, index] : manager()->freeLagIndexQueueIterator()) indexes.push_back(index);
+    return indexes;
+  }
+
+  /// What an earlier agent left in the system status. The members get the ids from 0 up.
+  void store(int lag, LagId index, std::initializer_list<int> members) {
+    const auto stored = status->lagStatusIs(po(lag), {true, !index.isNull(), index, {}});
+    for (const int port : members) stored->memberIdIs(et(port), LagMemberId(stored->memberIds()));
+  }
+};
+
+TEST_F(LagManager, TheKindFollowsTheLocalMembersPresentOrConfigured) {
+  start();
+  addLag(1, {});
+  addLag(2, {1});
+  lags->addMember(po(2), peer);
+  lags->configurePort(po(2), et(1));
+  addLag(3, {2, 3});
+  addLag(4, {});
+  lags->configurePort(po(4), et(4));
+  lags->configurePort(po(4), et(5));
+  EXPECT_THAT(places(4), ElementsAre("nowhere", "sw Ethernet3/1", "hw 0", "hw 1"));
+  EXPECT_EQ(status->lagStatus(po(2))->memberIds(), 1);
+
+  lags->leave(po(3), et(2));
+  lags->configurePort(po(2), et(5));
+  EXPECT_THAT(places(4), ElementsAre("nowhere", "hw 2", "sw Ethernet3/3", "nowhere"));
+  chassis->lagConfigDir()->phyIntfDel(et(5));
+  EXPECT_EQ(place(2), "sw Ethernet3/1");
+  EXPECT_FALSE(manager()->intfSmHas(et(5)));
+  EXPECT_THAT(freeIndexes(), ElementsAre(3, 4, 5, 6, 7, 0, 1, 2));
+  advance(0);
+}
+
+TEST_F(LagManager, TellsTheLagAgentItsLimitsAndEachDeviceName) {
+  start(/*maxLags=*/2000, /*maxMembersPerLag=*/100);
+  const auto group = chassis->hwLagInputConfig()->lagGroup("sand");
+  EXPECT_EQ(group->maxLagIntfs(), 2000);
+  EXPECT_EQ(group->maxPortsPerLagIntf(), 100);
+  EXPECT_EQ(group->hwLagThreshold(), 2);
+  EXPECT_EQ(freeIndexes().back(), 1023);
+
+  addLag(5, {1});
+  EXPECT_EQ(chassis->lagIntfDeviceNameDir()->intfDeviceName(po(5)),
+            ::Lag::Input::IntfDeviceName(po(5), 1, "po5"));
+  lags->removeLag(po(5));
+  EXPECT_EQ(chassis->lagIntfDeviceNameDir()->intfDeviceNameCount(), 0);
+}
+
+TEST_F(LagManager, AConfigurationGoesWithItsLagAndReturnsPortByPort) {
+  start();
+  addConfiguredLag(1, {1, 2});
+  chassis->ethLagIntfStatusDir()->intfStatusDel(po(1));
+  addLag(1, {});
+  EXPECT_EQ(place(1), "nowhere");
+  manager()->handleLagConfig(et(1));
+  EXPECT_EQ(place(1), "nowhere");
+  manager()->handleLagConfig(et(2));
+  EXPECT_EQ(place(1), "hw 1");
+}
+
+TEST_F(LagManager, AFreedIndexActivatesPendingLagsUntilOneTakesIt) {
+  start(/*maxLags=*/1);
+  addLag(1, {9});
+  addLag(2, {1, 2});
+  addLag(3, {3});
+  addLag(4, {});
+  addLag(5, {4, 5});
+  addLag(6, {6});
+  lags->removeLag(po(1));
+  lags->removeLag(po(4));
+  advance(0);
+  EXPECT_THAT(places(6), ElementsAre("absent", "hw 0", "pending", "absent", "pending", "pending"));
+
+  lags->removeLag(po(2));
+  advance(0);
+  EXPECT_THAT(places(6),
+              ElementsAre("absent", "absent", "sw Ethernet3/3", "absent", "hw 0", "pending"));
+}
+
+TEST_F(LagManager, AChangeOfKindLetsAPendingLagGoFirst) {
+  start(/*maxLags=*/1);
+  addLag(1, {1, 2});
+  addLag(2, {3, 4});
+  lags->leave(po(1), et(2));
+  advance(0);
+  EXPECT_THAT(places(2), ElementsAre("pending", "hw 0"));
+}
+
+TEST_F(LagManager, APendingLagThatIsPlacedOrAdoptedIsPendingNoMore) {
+  start(/*maxLags=*/1);
+  addLag(1, {1, 2});
+  addLag(2, {3});
+  addLag(3, {4});
+  store(2, LagId::null(), {});
+  manager()->handleEthLagIntfStatus(po(2));
+  manager()->freeLagIndexQueueEnq(1);
+  manager()->handleEthLagIntfStatus(po(3));
+  EXPECT_THAT(places(3), ElementsAre("hw 0", "sw Ethernet3/3", "sw Ethernet3/4"));
+  advance(0);
+}
+
+TEST_F(LagManager, AnotherStatusObjectIsAnotherLag) {
+  start(/*maxLags=*/3);
+  addLag(1, {1, 2});
+  addLag(2, {3, 4});
+  const auto twin = [&](int lag) {
+    const auto copy = Interface::ethLagIntfStatusFactory(po(lag));
+    copy->memberIs(et(2 * lag - 1), true);
+    copy->memberIs(et(2 * lag), true);
+    return copy;
+  };
+  manager()->handleEthLagIntfStatus(po(1));
+  chassis->ethLagIntfStatusDir()->intfStatusIs(twin(2));
+  EXPECT_THAT(places(2), ElementsAre("hw 0", "hw 2"));
+
+  addLag(3, {5, 6});
+  addLag(4, {7, 8});
+  ASSERT_EQ(place(4), "pending");
+  const auto directory = Interface::ethLagIntfStatusDirFactory("another");
+  directory->intfStatusIs(chassis->ethLagIntfStatusDir()->intfStatus(po(1)));
+  directory->intfStatusIs(twin(2));
+  manager()->ethLagIntfStatusDirIs(directory);
+  EXPECT_THAT(places(4), ElementsAre("hw 0", "hw 2", "absent", "absent"));
+  EXPECT_EQ(manager()->ethLagIntfStatusSm(po(2))->ethLagIntfStatus(), directory->intfStatus(po(2)));
+  advance(0);
+}
+
+TEST_F(LagManager, TheWholeMemberListMayChangeTheKind) {
+  start(/*maxLags=*/1);
+  addLag(1, {1, 2});
+  addLag(2, {3, 4});
+  const auto members = chassis->ethLagIntfStatusDir()->intfStatus(po(1));
+  manager()->ethLagIntfStatusSm(po(1))->hasNotificationActiveIs(false);
+  members->memberDel(et(1));
+  members->memberIs(Umbric::IntfId("Other1"), true);
+  members->memberDel(et(2));
+  members->memberIs(peer, true);
+  manager()->ethLagIntfStatusSm(po(1))->hasNotificationActiveIs(true);
+  members->memberNotifyAll();
+  EXPECT_THAT(places(2), ElementsAre("pending", "hw 0"));
+  EXPECT_EQ(manager()->lagsWantingIntfs(), 2);
+  advance(0);
+}
+
+TEST_F(LagManager, TheStartAdoptsWhatIsInStepAndPlacesTheRestAfresh) {
+  addLag(1, {1, 2});
+  store(1, LagId(3), {2, 1});
+  addLag(2, {3, 4});
+  store(2, LagId(1), {3});  // A member has no id.
+  addLag(3, {5, 6});
+  store(3, LagId(4), {5, 6, 7});  // A port has left.
+  store(4, LagId(0), {8, 9});     // The LAG has gone.
+  addLag(5, {9, 10});
+  store(5, LagId(5), {9, 10});  // A port has an id in two LAGs.
+  start(/*maxLags=*/7);
+  EXPECT_THAT(places(5), ElementsAre("hw 3", "hw 2", "hw 6", "absent", "hw 1"));
+  EXPECT_THAT(freeIndexes(), ElementsAre(4, 0, 5));
+  EXPECT_EQ(status->lagStatus(po(1))->memberId(et(1)), LagMemberId(1));
+}
+
+TEST_F(LagManager, AnAdoptedLagChangesItsFormWithoutSharingOrLeakingAnIndex) {
+  addLag(1, {1, 2});
+  store(1, LagId::null(), {1, 2});  // Wants an index while none is free.
+  addLag(2, {3, 4});
+  addLag(3, {5});
+  store(3, LagId(0), {5});  // Gives its index up.
+  addLag(4, {6, 7});
+  store(4, LagId(900), {6, 7});  // Beyond the limit.
+  start(/*maxLags=*/1);
+  EXPECT_FALSE(status->lagStatus(po(1))->lagDestId().hwLag());
+  EXPECT_EQ(place(2), "hw 0");
+  EXPECT_EQ(place(4), "hw 900");
+
+  lags->removeLag(po(4));
+  EXPECT_THAT(freeIndexes(), IsEmpty());
+}
+
+TEST_F(LagManager, ASoftwareLagWaitsForItsCardAndKeepsItsPort) {
+  card->readyIs(false);
+  start();
+  addLag(1, {1});
+  EXPECT_EQ(place(1), "nowhere");
+  card->readyIs(true);
+  EXPECT_EQ(place(1), "sw Ethernet3/1");
+  EXPECT_TRUE(status->slotLagHashingHas(Fru::SlotId(3)));
+
+  const LagDestinationId destination = status->lagStatus(po(1))->lagDestId();
+  chassis->pullCard(3);
+  EXPECT_EQ(status->lagStatus(po(1))->lagDestId(), destination);
+  chassis->insertFabricCard(51);
+  EXPECT_FALSE(status->slotLagHashingHas(Fru::SlotId(51)));
+}
+
+TEST_F(LagManager, VerificationNamesTheFirstFailedCheck) {
+  const struct {
+    std::function<void()> damage;
+    const char* condition;
+  } cases[] = {
+      {[&] { manager()->pendingLagIs(po(9), true); },
+       "ethLagIntfStatusSms() + pendingLags() == ethLagIntfStatusDir()->intfStatuss()"},
+      {[&] { manager()->lagsWantingIntfDel(et(1)); }, "lwi"},
+      {[&] { status->lagStatus(po(1))->memberIdDel(et(1)); },
+       "hwLs->memberId( iter.key() ) != LagMemberId()"},
+      {[&] { status->lagStatus(po(1))->memberIdIs(et(5), LagMemberId(5)); },
+       "expectedMembers == hwLs->memberIds()"},
+      {[&] { status->lagStatusDel(po(1)); }, "hwLs"},
+  };
+  addLag(1, {1, 2});
+  for (const auto& [damage, condition] : cases) {
+    start();
+    damage();
+    manager()->doVerify();
+    EXPECT_THAT(takeVerificationFailures(), ElementsAre(condition));
+    chassis->stopAgent();
+  }
+}
+
+class LagMemberIds : public BridgingTest {
+ protected:
+  static constexpr int none = 64;
+
+  int id(int lag, int port) const { return status->lagStatus(po(lag))->memberId(et(port)).value(); }
+
+  int join(int port) {
+    lags->join(po(1), et(port));
+    return id(1, port);
+  }
+};
+
+TEST_F(LagMemberIds, APortGetsItsOwnIdThenAnUnusedOneThenTheOneReleasedLongestAgo) {
+  start(8, /*maxMembersPerLag=*/5);
+  addConfiguredLag(1, {1, 2, 3, 4});
+  lags->leave(po(1), et(2));
+  advance(1);
+  for (const int port : {1, 3, 4}) lags->leave(po(1), et(port));
+
+  EXPECT_EQ(join(1), 0);
+  EXPECT_EQ(join(5), 4);
+  EXPECT_EQ(join(6), 1);
+  EXPECT_EQ(join(2), 3) << "a tie goes to the higher id";
+
+  lags->removeLag(po(1));
+  addLag(1, {5, 6});
+  EXPECT_EQ(id(1, 5), 4) << "the record outlives the LAG";
+}
+
+TEST_F(LagMemberIds, AMemberTooManyIsLoggedAndGetsNoIdLater) {
+  start(8, /*maxMembersPerLag=*/2);
+  addConfiguredLag(1, {1, 2, 3});
+  EXPECT_THAT(takeLog(), ElementsAre("LAG_MEMBER_HW_LIMIT_EXCEEDED: Interface Ethernet3/3 can not "
+                                     "be added to Port-Channel1 in hardware; it already contains "
+                                     "the maximum number of members (2)."));
+  lags->leave(po(1), et(1));
+  EXPECT_EQ(id(1, 3), none);
+  advance(0);
+  EXPECT_THAT(takeVerificationFailures(),
+              ElementsAre("hwLs->memberId( iter.key() ) != LagMemberId()"));
+
+  lags->leave(po(1), et(3));
+  EXPECT_THAT(takeLog(), ElementsAre(testing::StartsWith("LAG_MEMBER_NO_HW_ID: Interface "
+                                                         "Ethernet3/3, which is being removed")));
+}
+
+TEST_F(LagMemberIds, IdsBeyondTheLimitAreNeverHandedOut) {
+  start(8, /*maxMembersPerLag=*/100);
+  addLag(1, {});
+  for (int port = 1; port <= 65; ++port) join(port);
+  EXPECT_EQ(id(1, 64), 63);
+  EXPECT_EQ(id(1, 65), none);
+
+  for (int port = 2; port <= 63; ++port) lags->leave(po(1), et(port));
+  status->maxMembersPerLagIs(2);
+  EXPECT_EQ(join(40), 1);
+  EXPECT_EQ(join(41), none);
+}
+
+TEST_F(LagMemberIds, AContestedPortHasAnIdOnlyOnceOneClaimantIsLeft) {
+  start();
+  addConfiguredLag(1, {1, 2});
+  addConfiguredLag(2, {3, 4});
+  addConfiguredLag(3, {5, 6});
+  lags->join(po(2), et(2));
+  lags->join(po(3), et(2));
+  lags->leave(po(2), et(2));
+  advance(0);
+  EXPECT_THAT(driverLags(),
+              ElementsAre("po1 0:et3_1", "po2 0:et3_3 1:et3_4", "po3 0:et3_5 1:et3_6"));
+  lags->leave(po(1), et(2));
+  EXPECT_EQ(id(3, 2), 2);
+  EXPECT_THAT(takeLog(), IsEmpty());
+}
+
+TEST_F(LagMemberIds, ALagThatChangesItsKindGivesUpOnlyTheClaimsThatItHas) {
+  start(8, /*maxMembersPerLag=*/2);
+  addConfiguredLag(1, {1, 2, 3});
+  takeLog();
+  addLag(2, {4, 3});
+  EXPECT_THAT(takeLog(), ElementsAre(testing::StartsWith("LAG_MEMBER_NO_HW_ID")));
+}
+
+}  // namespace
+}  // namespace Testing

@@ -1,0 +1,220 @@
+#include "BridgingTest.h"
+#include "agent/AgentSm.gen.h"
+#include "bridging/LagStatusCollection.gen.h"
+#include "entities/Bridging.gen.h"
+#include "entities/IntfVlanId.gen.h"
+#include "types/SandDma.gen.h"
+
+namespace Testing {
+namespace {
+
+using namespace Hardware::Sand;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class LagProgramming : public BridgingTest {
+ protected:
+  Zyl::Ptr<LagStatusCollectionSm> collection() const { return creator()->lscsm(); }
+
+  void route(int lag, U16 vlan) {
+    chassis->intfVlanIdTable()->internalVlanIdIs(po(lag), Bridging::VlanIdOrNone(vlan));
+  }
+
+  Lines deletionsOf(const std::function<void()>& change) const {
+    Lines calls = callsOf("", change);
+    std::erase_if(calls, [](const std::string& call) {
+      return !call.starts_with("sandDmaIfdel") && !call.starts_with("sandDmaLagMemberDel");
+    });
+    return calls;
+  }
+};
+
+TEST_F(LagProgramming, ALagReachesTheDriverAndLeavesItMembersFirst) {
+  chassis->bridgingConfig()->bridgeMacAddrIs(Umbric::EthAddr("02:00:00:00:00:01"));
+  start();
+  EXPECT_EQ(driver->maxLags(), 8);
+  route(2, 1006);
+  EXPECT_THAT(callsOf("po",
+                      [&] {
+                        addLag(1, {1});
+                        addLag(2, {2, 3});
+                        advance(0);
+                      }),
+              ElementsAre("sandDmaIfadd(po1, -1, 7, '', 0, false, false, 02:00:00:00:00:01)",
+                          "sandDmaLagMemberAdd(po1, et3_1, 0)",
+                          "sandDmaIfadd(po2, 32768, 7, '', 0, false, true, 02:00:00:00:00:01)",
+                          "sandDmaRoutedPortSet(po2, 1006)", "sandDmaLagMemberAdd(po2, et3_2, 0)",
+                          "sandDmaLagMemberAdd(po2, et3_3, 1)"));
+
+  chassis->bridgingConfig()->bridgeMacAddrIs(Umbric::EthAddr("02:00:00:00:00:02"));
+  EXPECT_EQ(driver->interface("po2")->macAddr(), "02:00:00:00:00:02");
+
+  // Deleted behind the LAG manager's back, so that the members still hold their ids.
+  agent()->verifyEnabledIs(false);
+  EXPECT_THAT(callsOf("",
+                      [&] {
+                        status->lagStatusDel(po(2));
+                        advance(0);
+                      }),
+              ElementsAre("sandDmaLagMemberDel(po2, 0)", "sandDmaLagMemberDel(po2, 1)",
+                          "sandDmaIfdel(po2)", "sandDmaRoutedPortSet('', 1006)"));
+  EXPECT_EQ(collection()->memberToLagMapCount(), 1);
+}
+
+TEST_F(LagProgramming, ARemovalLeavesAPortThatHasMovedOnAlone) {
+  chassis->verifyEnabledIs(false);
+  start();
+  const auto first = status->lagStatusIs(po(1), {});
+  const auto second = status->lagStatusIs(po(2), {});
+  first->memberIdIs(et(1), LagMemberId(0));
+  first->memberIdIs(et(2), LagMemberId(1));
+  advance(0);
+  second->memberIdIs(et(1), LagMemberId(4));
+  second->memberIdIs(et(2), LagMemberId(5));
+
+  first->memberIdDel(et(1));
+  status->lagStatusDel(po(1));
+  advance(0);
+  for (const int port : {1, 2}) EXPECT_EQ(collection()->memberToLagMap(et(port)), po(2));
+  EXPECT_EQ(dmaConfig()->lagMember("et3_1"), SandDmaConfig::LagMember("po2", "et3_1", 4, true));
+  EXPECT_EQ(dmaConfig()->lagMember("et3_2"), SandDmaConfig::LagMember("po2", "et3_2", 5, true));
+}
+
+TEST_F(LagProgramming, TheRoutedPortFollowsTheVlanWhileItIsThisLags) {
+  start();
+  addLag(1, {1});
+  addLag(2, {2});
+  advance(0);
+  route(1, 1006);
+  EXPECT_EQ(driver->routedPort(1006), "po1");
+  route(2, 1006);
+  chassis->intfVlanIdTable()->internalVlanIdDel(po(1));
+  EXPECT_EQ(driver->routedPort(1006), "po2");
+
+  route(1, 1006);
+  lags->removeLag(po(2));
+  advance(0);
+  EXPECT_EQ(driver->routedPort(1006), "po1");
+  chassis->intfVlanIdTable()->internalVlanIdDel(po(1));
+  EXPECT_FALSE(driver->routedPortHas(1006));
+}
+
+TEST_F(LagProgramming, ALagThatTheDriverRefusedGetsNoRoutedPort) {
+  start();
+  driver->failingIs("sandDmaIfadd", true);
+  route(1, 1006);
+  addLag(1, {1});
+  advance(0);
+  route(1, 1007);
+  EXPECT_EQ(dmaConfig()->routedPortCount(), 0);
+  EXPECT_EQ(collection()->lagStatusSm(po(1))->internalVlanId().value(), 1007);
+}
+
+TEST_F(LagProgramming, ARestartDeletesOnlyWhatNoLongerAgrees) {
+  start();
+  addLag(1, {1, 2, 3});
+  addLag(2, {4, 5});
+  addLag(3, {6, 7});
+  addLag(4, {8});
+  advance(0);
+  const Lines before = driverLags();
+  const auto restart = [&] {
+    chassis->restartAgent();
+    advance(0);
+  };
+  EXPECT_THAT(deletionsOf(restart), IsEmpty());
+  EXPECT_EQ(driverLags(), before);
+
+  // As if the agent had ended before these changes reached the driver.
+  chassis->stopAgent();
+  lags->leave(po(1), et(1));
+  status->lagStatus(po(1))->memberIdDel(et(1));
+  status->lagStatus(po(1))->memberIdIs(et(2), LagMemberId(5));
+  status->lagStatus(po(2))->lagDestIdIs({true, true, LagId(7), {}});
+  lags->removeLag(po(3));
+  status->lagStatusDel(po(3));
+  EXPECT_THAT(deletionsOf(restart),
+              ElementsAre("sandDmaLagMemberDel(po1, 0)", "sandDmaLagMemberDel(po1, 1)",
+                          "sandDmaIfdel(po2)", "sandDmaIfdel(po3)"));
+  EXPECT_THAT(driverLags(),
+              ElementsAre("po1 2:et3_3 5:et3_2", "po2 0:et3_4 1:et3_5", "po4 0:et3_8"));
+}
+
+TEST_F(LagProgramming, WhatChangesBetweenTheStartAndTheCopyIsClearedOutToo) {
+  start();
+  addLag(1, {1, 2, 3});
+  addLag(2, {4, 5, 6});
+  addLag(3, {7, 8});
+  advance(0);
+  chassis->stopAgent();
+  lags->leave(po(2), et(4));
+  lags->removeLag(po(3));
+  chassis->startAgent();
+  lags->leave(po(1), et(1));
+  advance(0);
+  EXPECT_THAT(driverLags(), ElementsAre("po1 1:et3_2 2:et3_3", "po2 1:et3_5 2:et3_6"));
+  EXPECT_EQ(driver->interface("po2")->destId(), 0x8003);
+}
+
+TEST_F(LagProgramming, ASecondHopLagIsOnlyMirrored) {
+  start();
+  const auto lag = lagStatusFactory(po(1), {});
+  lag->memberIdIs(et(1), LagMemberId(3));
+  status->l3SecondHopLagStatusIs(lag);
+  const auto mirror = collection()->l3SecondHopLagStatusSm(po(1));
+  EXPECT_EQ(mirror->memberId(et(1)), LagMemberId(3));
+  lag->memberIdDel(et(1));
+  EXPECT_EQ(mirror->memberIdCount(), 0);
+  status->l3SecondHopLagStatusDel(po(1));
+  EXPECT_EQ(collection()->l3SecondHopLagStatusSmCount(), 0);
+  EXPECT_EQ(dmaConfig()->lagMemberCount(), 0);
+}
+
+TEST_F(LagProgramming, VerificationChecksRoutedPortsAndThenMembers) {
+  start();
+  addLag(1, {1});
+  route(1, 1006);
+  advance(0);
+  dmaConfig()->lagMemberDel("et3_1");
+  collection()->doVerify();
+  EXPECT_THAT(takeVerificationFailures(), ElementsAre("lagMember.add()"));
+  route(2, 1007);
+  collection()->doVerify();
+  EXPECT_THAT(takeVerificationFailures(), IsEmpty()) << "a routed LAG is not in the driver yet";
+  dmaConfig()->routedPortDel(1006);
+  collection()->doVerify();
+  EXPECT_THAT(takeVerificationFailures(), ElementsAre("deviceNameCorrect == deviceNameSet"));
+}
+
+TEST_F(LagProgramming, AStartWhosePreconditionsFailSaysWhyAndLeavesNoAgent) {
+  const auto failing = [&](const char* call) {
+    return [=, this](bool broken) { driver->failingIs(call, broken); };
+  };
+  const auto topologies = chassis->brTopoStatus();
+  const struct {
+    std::function<void(bool)> brokenIs;
+    const char* text;
+  } cases[] = {
+      {failing("sandDmaProcSandDmaPresent"), "the DMA driver is not present"},
+      {failing("sandDmaSetLagMode"), "refused the LAG mode Arad-1024x64"},
+      {failing("sandDmaAllocateStpState"), "no spanning-tree state"},
+      {[&](bool broken) { status->oldestFapInSystemIs(broken ? FapType::petraB : FapType::arad); },
+       "no LAG mode for the chip kind petraB"},
+      {[&](bool broken) { status->maxLagsIs(broken ? 0x10000 : 8); }, "maxLags is 0"},
+      {[&](bool broken) { status->maxMembersPerLagIs(broken ? 0 : 8); }, "maxMembersPerLag is 0"},
+      {[&](bool broken) { topologies->maximumTopologiesSupportedIs(511 + broken); },
+       "SwTopoId::max() >="},
+      {[&](bool broken) { topologies->maximumMstpInstancesIs(511 + broken); },
+       "SwTopoId::max() >="},
+  };
+  for (const auto& [brokenIs, text] : cases) {
+    brokenIs(true);
+    EXPECT_RAISES(chassis->startAgent(), Zyl::Exception, text);
+    EXPECT_FALSE(chassis->root());
+    brokenIs(false);
+  }
+  chassis->startAgent();
+}
+
+}  // namespace
+}  // namespace Testing

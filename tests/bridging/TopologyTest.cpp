@@ -1,0 +1,281 @@
+#include "BridgingTest.h"
+#include "bridging/Topology.gen.h"
+#include "types/CorvaneSsoStatus.gen.h"
+
+namespace Testing {
+namespace {
+
+using namespace Hardware::Sand;
+using Bridging::VlanId;
+using Bridging::Topology::PortState;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class Topologies : public BridgingTest {
+ protected:
+  void standbyIs(bool standby) {
+    Zyl::uncheckedCast<CorvaneSsoStatus>(chassis->corvaneSsoStatus())->standbyIs(standby);
+  }
+
+  int id(const Zyl::Name& topology) const { return status->swTopoId(topology).value(); }
+
+  Lines stateCallsOf(const std::function<void()>& change) const {
+    return callsOf("sandDmaTopoPortStateSet", change);
+  }
+
+  static std::string reset(int topoId) {
+    return Zyl::format("sandDmaTopoPortStateSet({}, 0, true, false)", topoId);
+  }
+
+  const Zyl::Ptr<Host::StpAgent> stp = chassis->stpAgent();
+};
+
+TEST_F(Topologies, TheStartKeepsPublishedIdsAndFreesOrphans) {
+  status->swTopoIdIs("A", SwTopoId(2));
+  status->swTopoIdIs("B", SwTopoId(3));
+  stp->addTopology("A");
+  stp->addTopology("C");
+  stp->mapVlan("C", VlanId(10));
+  EXPECT_THAT(stateCallsOf([&] { start(); }), ElementsAre(reset(3), reset(2), reset(1)));
+  EXPECT_EQ(id("A"), 2);
+  EXPECT_FALSE(status->swTopoIdHas("B"));
+  EXPECT_EQ(driver->vidToTopoId(10), 1);
+
+  stp->removeTopology("C");
+  stp->addTopology("D");
+  EXPECT_EQ(id("D"), 3) << "a freed id goes to the tail";
+  EXPECT_FALSE(driver->vidToTopoIdHas(10));
+  advance(0);
+}
+
+TEST_F(Topologies, NoIdIsHandedOutTwiceAfterTwoRoleChanges) {
+  start();
+  standbyIs(true);
+  standbyIs(false);
+  for (int number = 1; number <= 512; ++number) stp->addTopology(Zyl::text(number));
+  stp->mapVlan("512", VlanId(10));
+  EXPECT_EQ(id("511"), 511);
+  EXPECT_EQ(id("512"), 0);
+  EXPECT_FALSE(driver->vidToTopoIdHas(10));
+
+  stp->removeTopology("7");
+  advance(0);
+  EXPECT_THAT(takeVerificationFailures(), ElementsAre("!!swTopoId")) << "nothing is retried";
+  creator()->tsmm()->handleTopoConfig("512");
+  EXPECT_EQ(driver->vidToTopoId(10), 7);
+}
+
+TEST_F(Topologies, TheStandbyFollowsThePublishedIdsAndWritesNone) {
+  standbyIs(true);
+  status->swTopoIdIs("orphan", SwTopoId(1));
+  start();
+  stp->addTopology("A");
+  stp->addTopology("B");
+  stp->mapVlan("A", VlanId(10));
+  stp->setPortState("A", et(1), PortState::forwarding);
+  advance(0);
+  EXPECT_EQ(status->swTopoIds(), 1);
+
+  status->swTopoIdIs("A", SwTopoId(5));
+  EXPECT_TRUE(driver->forwarding(5, sysPort(1)));
+  status->swTopoIdIs("A", SwTopoId(9));
+  EXPECT_EQ(driver->forwardingPortCount(5), 0);
+  EXPECT_TRUE(driver->forwarding(9, sysPort(1)));
+  EXPECT_EQ(driver->vidToTopoId(10), 9);
+
+  standbyIs(false);
+  EXPECT_EQ(id("A"), 9);
+  EXPECT_EQ(id("B"), 1);
+  advance(0);
+}
+
+TEST_F(Topologies, OnTheStandbyAnIdMayReachItsNextHolderFirst) {
+  start();
+  for (const char* name : {"A", "B"}) stp->addTopology(name);
+  stp->setPortState("B", et(1), PortState::forwarding);
+  standbyIs(true);
+  status->swTopoIdIs("B", SwTopoId(1));
+  status->swTopoIdIs("A", SwTopoId(9));
+  EXPECT_TRUE(driver->forwarding(1, sysPort(1)));
+}
+
+TEST_F(Topologies, VlansThatOutliveTheirTopologysIdGetItsNextOne) {
+  start();
+  stp->addTopology("A");
+  stp->addTopology("B");
+  for (const int vlan : {10, 11, 12}) stp->mapVlan("A", VlanId(vlan));
+  const auto topology = chassis->brTopoConfig()->topoConfigDel("A");
+  stp->unmapVlan(VlanId(11));
+  stp->mapVlan("B", VlanId(12));
+  chassis->brTopoConfig()->topoConfigIs(topology);
+  EXPECT_EQ(driver->vidToTopoId(10), 3);
+  EXPECT_EQ(driver->vidToTopoId(11), 0);
+  EXPECT_EQ(driver->vidToTopoId(12), 2);
+
+  chassis->brTopoConfig()->topoConfigDel("A");
+  chassis->brTopoConfig()->vidToTopoMapIs(VlanId(13), topology);
+  chassis->brTopoConfig()->topoConfigIs(topology);
+  for (const int vlan : {10, 13}) EXPECT_EQ(driver->vidToTopoId(vlan), 4);
+}
+
+TEST_F(Topologies, AFailedReplacementLeavesTheManagerWorking) {
+  start();
+  const auto other = Bridging::Topology::statusFactory("other");
+  driver->failingIs("sandDmaAllocateStpState", true);
+  EXPECT_RAISES(creator()->tsmmIs(status, chassis->brTopoConfig(), other,
+                                  creator()->tsmm()->corvaneSsoStatus()),
+                Zyl::Exception, "no spanning-tree state");
+  stp->addTopology("A");
+  stp->mapVlan("A", VlanId(10));
+  EXPECT_EQ(driver->vidToTopoId(10), 1);
+}
+
+/// One topology, with the id 1.
+class PortStates : public Topologies {
+ protected:
+  static constexpr U16 firstLagPort = 0x8000;
+
+  PortStates() { stp->addTopology("A"); }
+
+  void forward(Umbric::IntfId port) { stp->setPortState("A", port, PortState::forwarding); }
+  void block(Umbric::IntfId port) { stp->setPortState("A", port, PortState::discarding); }
+  bool forwards(U16 sysPort) const { return driver->forwarding(1, sysPort); }
+
+  static std::string write(U16 sysPort, bool forwarding) {
+    return Zyl::format("sandDmaTopoPortStateSet(1, {}, false, {})", sysPort,
+                       forwarding ? "true" : "false");
+  }
+};
+
+TEST_F(PortStates, APortIsWrittenOnceAndAWholeTopologyIsReset) {
+  start();
+  EXPECT_THAT(stateCallsOf([&] {
+                forward(et(1));
+                stp->setPortState("A", et(2), PortState::learning);
+                forward(Umbric::IntfId("Cpu"));
+                forward(et(99));
+                forward(po(1));
+                advance(0);
+                stp->removePort("A", et(1));
+                stp->removeTopology("A");
+              }),
+              ElementsAre(write(sysPort(1), true), write(sysPort(2), false),
+                          write(sysPort(1), false), reset(1)));
+}
+
+TEST_F(PortStates, TheStateFollowsTheCardOutAndIn) {
+  start();
+  forward(et(1));
+  const U16 port = sysPort(1);
+  card->readyIs(false);
+  EXPECT_FALSE(forwards(port));
+  card->readyIs(true);
+  EXPECT_TRUE(forwards(port));
+}
+
+TEST_F(PortStates, PortsThatSwapTheirSystemPortsKeepTheirStates) {
+  start();
+  forward(et(1));
+  forward(et(2));
+  const SystemPhyPortId first(sysPort(1));
+  const SystemPhyPortId second(sysPort(2));
+  status->portMapValidIs(false);
+  status->systemPhyPortIdIs(et(1), second);
+  status->intfNameIs(second, et(1));
+  status->systemPhyPortIdIs(et(2), first);
+  status->intfNameIs(first, et(2));
+  EXPECT_THAT(stateCallsOf([&] { status->portMapVersionNumberInc(1); }), IsEmpty());
+  status->portMapValidIs(true);
+  status->portMapVersionNumberInc(1);
+  EXPECT_EQ(driver->forwardingPortCount(1), 2);
+}
+
+TEST_F(PortStates, ALagSpeaksForItsMembers) {
+  start();
+  block(et(1));
+  forward(po(1));
+  EXPECT_THAT(stateCallsOf([&] {
+                addLag(1, {1});
+                advance(0);
+              }),
+              ElementsAre(write(sysPort(1), true)));
+  EXPECT_THAT(stateCallsOf([&] {
+                lags->join(po(1), et(2));
+                advance(0);
+                forward(et(1));
+                forward(et(2));
+              }),
+              ElementsAre(write(sysPort(1), false), write(firstLagPort, true)));
+  EXPECT_THAT(
+      stateCallsOf([&] {
+        lags->removeLag(po(1));
+        advance(0);
+      }),
+      ElementsAre(write(sysPort(1), true), write(sysPort(2), true), write(firstLagPort, false)));
+}
+
+TEST_F(PortStates, AMemberThatLeavesASoftwareLagGetsItsPortBack) {
+  start();
+  forward(et(1));
+  block(po(1));
+  addLag(1, {1});
+  advance(0);
+  EXPECT_FALSE(forwards(sysPort(1)));
+  EXPECT_THAT(stateCallsOf([&] { lags->leave(po(1), et(1)); }),
+              ElementsAre(write(sysPort(1), true)));
+}
+
+TEST_F(PortStates, ASoftwareLagGetsItsPortBackAfterAContest) {
+  start();
+  forward(et(1));
+  block(po(1));
+  addLag(1, {1});
+  addConfiguredLag(2, {2, 3});
+  advance(0);
+  lags->join(po(2), et(1));
+  lags->leave(po(2), et(1));
+  EXPECT_FALSE(forwards(sysPort(1)));
+  forward(po(1));
+  EXPECT_TRUE(forwards(sysPort(1)));
+}
+
+TEST_F(PortStates, ALagThatGoesDoesNotBlockTheNextHolderOfItsIndex) {
+  start(/*maxLags=*/1);
+  addLag(1, {1});
+  addLag(2, {2, 3});
+  forward(po(1));
+  forward(po(2));
+  advance(0);
+  lags->removeLag(po(2));
+  lags->join(po(1), et(4));
+  advance(0);
+  ASSERT_EQ(place(1), "hw 0");
+  EXPECT_TRUE(forwards(firstLagPort));
+}
+
+TEST_F(PortStates, ALagThatGoesBeforeItWasCopiedLetsGoOfItsPort) {
+  start();
+  block(et(1));
+  addLag(1, {1});
+  forward(po(1));
+  lags->removeLag(po(1));
+  advance(0);
+  EXPECT_FALSE(forwards(sysPort(1)));
+}
+
+TEST_F(PortStates, ARefusalIsTracedAndFoundByVerification) {
+  start();
+  const TraceCapture trace("SandTopo/0");
+  driver->failingIs("sandDmaVidToTopoIdSet", true);
+  stp->mapVlan("A", VlanId(10));
+  advance(0);
+  EXPECT_THAT(takeVerificationFailures(), ElementsAre("topoId == expectedTopoId"));
+  driver->failingIs("sandDmaTopoPortStateSet", true);
+  forward(et(1));
+  advance(0);
+  EXPECT_THAT(takeVerificationFailures(), ElementsAre("state == expectedState"));
+  EXPECT_THAT(trace.text(), testing::HasSubstr(write(sysPort(1), true) + " refused"));
+}
+
+}  // namespace
+}  // namespace Testing
