@@ -149,20 +149,22 @@ TEST_F(LagManager, AnotherStatusObjectIsAnotherLag) {
   advance(0);
 }
 
-TEST_F(LagManager, TheWholeMemberListMayChangeTheKind) {
+TEST_F(LagManager, TheWholeMemberListReleasesWhoLeftAndEndsAtAChangeOfKind) {
   start(/*maxLags=*/1);
-  addLag(1, {1, 2});
-  addLag(2, {3, 4});
-  const auto members = chassis->ethLagIntfStatusDir()->intfStatus(po(1));
-  manager()->ethLagIntfStatusSm(po(1))->hasNotificationActiveIs(false);
-  members->memberDel(et(1));
-  members->memberIs(Umbric::IntfId("Other1"), true);
-  members->memberDel(et(2));
-  members->memberIs(peer, true);
-  manager()->ethLagIntfStatusSm(po(1))->hasNotificationActiveIs(true);
-  members->memberNotifyAll();
+  addLag(1, {1});
+  addLag(2, {5, 6, 7});
+  const auto unnoticed = [&](int lag, auto change) {
+    manager()->ethLagIntfStatusSm(po(lag))->hasNotificationActiveIs(false);
+    change();
+    manager()->ethLagIntfStatusSm(po(lag))->hasNotificationActiveIs(true);
+    chassis->ethLagIntfStatusDir()->intfStatus(po(lag))->memberNotifyAll();
+  };
+  const TraceCapture complaints("SandLag/0");
+  unnoticed(1, [&] { lags->join(po(1), et(2)); });
+  unnoticed(2, [&] { lags->leave(po(2), et(5)); });
   EXPECT_THAT(places(2), ElementsAre("pending", "hw 0"));
   EXPECT_EQ(manager()->lagsWantingIntfs(), 2);
+  EXPECT_EQ(complaints.text(), "");
   advance(0);
 }
 
