@@ -27,6 +27,8 @@ Zyl::String8 intfDeviceName(Umbric::IntfId intfId) {
   return name;
 }
 
+Zyl::String8 intfNameToDeviceName(Umbric::IntfId intfId) { return intfDeviceName(intfId); }
+
 Zyl::String8 intfIdToLinecardName(Umbric::IntfId intfId) {
   if (!Umbric::EthIntfId::isEthIntfId(intfId)) return {};
   const Zyl::String8 numbers = intfId.stringValue().substr(ethernet.size());

@@ -34,6 +34,14 @@ status.eventIs(math.inf, "never")
 assert (status.oldestFapInSystem(), status.systemPhyPortId("Ethernet3/1")) == (3, 100)
 assert zyl.keys(status, "event") == [math.inf]
 
+for helper, arguments, answer in [
+    ("intfDeviceName", ["Ethernet3/1.100"], "et3_1.100"),
+    ("intfIdToLinecardName", ["Ethernet3/1"], "Linecard3"),
+    ("lagIdToSysAggrPortId", ["arad", 5], 0x8005),
+    ("maskAwayAradLsbOfMac", ["02:00:00:00:00:0f"], "02:00:00:00:00:08"),
+]:
+    assert zyl.call(f"Hardware::Sand::{helper}", *arguments) == answer, helper
+
 zyl.advance(30)
 assert zyl.clock().time() == 1030
 
