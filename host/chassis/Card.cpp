@@ -76,6 +76,7 @@ void Card::createEntities() {
 }
 
 void Card::greetAgent() {
+  if (!cellSm()) return;
   reportState();
   if (portChangeUnseen()) signalPortChange();
 }

@@ -5,10 +5,39 @@
 #include "zyl/Clock.h"
 
 namespace Host {
+namespace {
 
+void switchOff(const Zyl::Ptr<Zyl::PtrInterface>& machine) {
+  if (machine) machine->hasNotificationActiveIs(false);
+}
+
+/// Deleting a machine switches it off. The virtual cable is an entity, which has no such switch, so
+/// its own machines are deleted in its place.
+void deleteMachines(const Zyl::Ptr<Zyl::Entity>& creator) {
+  if (const auto vcable = byName(creator)("vcable").as<Zyl::Ptr<Zyl::Entity>>()) {
+    for (const char* removal : {"configSmDel", "sliceStatusDirSmDel", "vtSmDel", "lagDmaSmDel"}) {
+      byName(vcable)(removal);
+    }
+  }
+  for (const char* removal :
+       {"tsmmDel", "kernelNetworkInfoMgrDel", "lagStatusCodefDel", "bridgingSmDel", "lscsmDel",
+        "sandDmaSmDel", "sandDmaStandbyCleanupSmDel", "rsdsmDel", "intfVlanIdSmDel", "vcableDel",
+        "smDel"}) {
+    byName(creator)(removal);
+  }
+}
+
+}  // namespace
+
+/// An agent that fails to start leaves nothing running.
 void Chassis::startAgent() {
   buildAgent();
-  initAgent();
+  try {
+    initAgent();
+  } catch (...) {
+    stopAgent();
+    throw;
+  }
 }
 
 void Chassis::restartAgent() {
@@ -120,6 +149,7 @@ void Chassis::createVirtualRmacMachine() {
 /// The configuration stays, so the machine must not tell the operator that VRRP was deconfigured.
 void Chassis::dropVirtualRmacMachine() {
   if (virtualRmacSm()) byName(virtualRmacSm())("ignoreDeletionIs", true);
+  switchOff(virtualRmacSm());
   virtualRmacSmIs(nullptr);
 }
 
@@ -134,12 +164,21 @@ void Chassis::createSwitchoverMachines() {
       create("CorvaneSwitchoverDmaReadySm", fruConfigDir(), byName(creator())("sandDmaSm")));
 }
 
-/// Drops the agent as its process's end would: the mounted entities and the driver keep their
-/// state.
-void Chassis::stopAgent() {
+void Chassis::dropSwitchoverMachines() {
+  switchOff(dmaReadySm());
+  switchOff(hwSyncSm());
   dmaReadySmIs(nullptr);
   hwSyncSmIs(nullptr);
+}
+
+/// Ends the agent as its process's end would: the mounted entities and the driver keep their state.
+/// Letting go of the machines is not enough, since a scenario may still hold any of them.
+void Chassis::stopAgent() {
+  dropSwitchoverMachines();
   dropVirtualRmacMachine();
+  if (creator()) deleteMachines(creator());
+  if (root()) byName(root())("agentDel");
+  for (const auto& [_, card] : cardIterator()) card->cellSmIs(nullptr);
   agentSmIs(nullptr);
   creatorIs(nullptr);
   rootIs(nullptr);
