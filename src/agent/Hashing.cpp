@@ -19,6 +19,16 @@ HwHashPolynomialIndex hwPolynomial(const LagHashingProfile& profile) {
   return HwHashPolynomialIndex(profile.lagHashPolynomial());
 }
 
+/// For a start or a teardown, which one mistyped polynomial must not leave half done.
+template <class Apply>
+void tolerateRefusal(Apply apply) {
+  try {
+    apply();
+  } catch (const Zyl::RangeException& refusal) {
+    ZYL_TRACE(corvaneTraceHandle(), 0, "LAG hash polynomial refused: {}", refusal.what());
+  }
+}
+
 }  // namespace
 
 void AgentSm::handlePetraALagHashConfig() {
@@ -92,6 +102,15 @@ void AgentSm::handleGlobalLagHashing() {
   for (const auto& [slotId, cell] : cellSmIterator()) {
     if (cell->hasFaps() && !ownHashingProfile(slotId)) handleSlotConfig(slotId);
   }
+}
+
+void AgentSm::tryApplyLagHashing(Fru::SlotId slotId) {
+  tolerateRefusal([&] { handleSlotConfig(slotId); });
+}
+
+void AgentSm::tryApplyLagHashing() {
+  tolerateRefusal([&] { handleGlobalLagHashing(); });
+  tolerateRefusal([&] { handleLagHashingProfiles(); });
 }
 
 // In both handlers the watchers come first: a profile whose polynomial is refused must be watched

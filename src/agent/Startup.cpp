@@ -117,8 +117,7 @@ void AgentSm::applyGlobalSettings() {
   handleCosToTcMap();
   handleDscpToTcMap();
   handleIpIntfStatus();
-  handleGlobalLagHashing();
-  handleLagHashingProfiles();
+  tryApplyLagHashing();
 }
 
 bool AgentSm::isSchanAccelEnabled() const {
@@ -141,8 +140,8 @@ void AgentSm::createIgmpSnoopingMachine() {
 
 void AgentSm::createRouteStatusMachine() {
   const auto inputs = routingInfo();
-  if (!inputs || !inputs->routingInfo() || !inputs->routing6Info() || !inputs->vrMacStatus())
-    return;
+  if (!inputs) return;
+  if (!inputs->routingInfo() || !inputs->routing6Info() || !inputs->vrMacStatus()) return;
   if (!sandRouteStatus() || !sandRoute6Status() || !sandVirtualRouterStatus()) return;
   routingStatusSmIs(inputs->routingInfo(), inputs->routing6Info(), inputs->ipStatus(),
                     inputs->vrMacStatus(), sandRouteStatus(), sandRoute6Status(),

@@ -54,7 +54,7 @@ void BridgingSm::doOnCellAddOrRemove(const Zyl::Ptr<CellSm>& cellSm, bool add) {
   if (!fru || fru->feConfigs() > 0 || fru->cellIsAlone()) return;
   ZYL_TRACE(lagTraceHandle(), 1, "doOnCellAddOrRemove front panel card {} add {}", cellSm->slotId(),
             int{add});
-  if (const auto agent = agentSm()) agent->handleSlotConfig(cellSm->slotId());
+  if (const auto agent = agentSm()) agent->tryApplyLagHashing(cellSm->slotId());
   const auto status = cellSm->status();
   if (add && status && status->hwState() == Cell::HwState::ready) {
     doUpdateSwLagDestIdOnCellAdd(status);

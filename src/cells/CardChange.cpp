@@ -42,7 +42,7 @@ void AgentSm::handleCardChange(const Zyl::Ptr<CellSm>& cellSm, bool exists) {
   if (!sysStatus() || !cellSm) return;
   ZYL_TRACE(corvaneTraceHandle(), 0, "AgentSm::handleCardChange() {} cellSms()={}", cellSm->name(),
             cellSms());
-  if (sysStatus()->fixedSystem() && exists) handleSlotConfig(cellSm->slotId());
+  if (sysStatus()->fixedSystem() && exists) tryApplyLagHashing(cellSm->slotId());
   handleMacTableUpdater(cellSm, exists);
   if (const auto lags = bridgingSm()) lags->doOnCellAddOrRemove(cellSm, exists);
   cellSm->updateMtu(exists);

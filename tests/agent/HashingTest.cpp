@@ -82,6 +82,25 @@ TEST_F(Hashing, ARefusedPolynomialAppliesOnceCorrected) {
   EXPECT_EQ(polynomial(), 1);
 }
 
+TEST_F(Hashing, ARefusedPolynomialHoldsUpNeitherTheAgentNorACard) {
+  for (const bool fixedSystem : {false, true}) {
+    SCOPED_TRACE(fixedSystem);
+    chassis->stopAgent();
+    chassis->sysStatus()->fixedSystemIs(fixedSystem);
+    cli->lagHashingProfilesIs(profile("mine", 2, 6));
+    const Testing::TraceCapture capture("Corvane/0");
+    chassis->startAgent();
+    EXPECT_THAT(capture.text(), HasSubstr("LAG hash polynomial refused"));
+    EXPECT_NE(agent()->zylLinksUpMonitorClock().timeMin(), Zyl::endOfTime);
+
+    chassis->insertLinecard(slot.value(), 1, 2);
+    EXPECT_TRUE(chassis->sysStatus()->systemPhyPortIdHas(Umbric::IntfId("Ethernet3/1")));
+    EXPECT_RAISES(agent()->handleSlotConfig(slot), Zyl::RangeException, "HwHashPolynomialIndex");
+    chassis->pullCard(slot.value());
+    EXPECT_FALSE(agent()->cellSmHas(slot));
+  }
+}
+
 TEST_F(Hashing, AssigningByNameCreatesTheSlotsEntryOnlyForAProfile) {
   const Fru::SlotId unseen(9);
   agent()->assignLagHashingProfile(nullptr, unseen);
