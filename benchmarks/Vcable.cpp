@@ -1,4 +1,6 @@
-// The virtual cable's start and a slot change cost the same per member, however many there are.
+// The virtual cable's start and a slot change do the same work per member, but for the depth of the
+// trees. The time per member still rises with the larger size, which outgrows a core's own cache:
+// compare instruction counts to tell a scan from that.
 
 #include <benchmark/benchmark.h>
 

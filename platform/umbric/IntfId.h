@@ -2,9 +2,9 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "umbric/Stream.h"
 
@@ -44,12 +44,9 @@ class IntfId {
     return a.word_ <=> b.word_;
   }
 
-  template <typename Hash>
-  friend Hash AbslHashValue(Hash hash, IntfId id) {
-    return Hash::combine(std::move(hash), id.word_);
-  }
-
  private:
+  friend struct std::hash<IntfId>;
+
   static constexpr int kindShift = 60;
   static constexpr std::uint64_t spelledOut = 1;
 
@@ -89,3 +86,8 @@ struct SubIntfId {
 };
 
 }  // namespace Umbric
+
+template <>
+struct std::hash<Umbric::IntfId> {
+  std::size_t operator()(Umbric::IntfId id) const noexcept { return id.word_; }
+};

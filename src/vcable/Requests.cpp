@@ -93,9 +93,7 @@ void VcableVtSm::handleMuxIntf(IntfId intf) {
 }
 
 void VcableVtSm::requestTunnelsOver(IntfId muxIntf) {
-  const auto group = localMap()->group(muxIntf);
-  if (!group) return;
-  for (const auto& [intf, _] : group->vcableIntfIterator()) {
+  for (const IntfId intf : localMap()->intfsOver(muxIntf)) {
     if (aggStatus()->vcableIntfHas(intf)) handleVcableIntf(intf);
   }
 }

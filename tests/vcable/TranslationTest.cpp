@@ -59,6 +59,15 @@ TEST_F(VcableTranslation, ReportOfAnUnconfiguredInterfaceAsksForNothing) {
   EXPECT_THAT(requests(), IsEmpty());
 }
 
+TEST_F(VcableTranslation, MuxInterfaceFindsItsTunnelsWithoutALocalGroup) {
+  const auto reports = vcable()->sliceAggStatus();
+  vcable()->localMap()->tunnelIs(VcableTunnel(muxB, 10, port3));
+  vcable()->localMap()->tunnelIs(VcableTunnel(muxA, 10, port3));
+  reports->vcableIntfIs(VcableIntf(10, port3));
+  reports->muxIntfIs(muxA, true);
+  EXPECT_THAT(requests(), ElementsAre("eve 3/1:10", "3/1:10>3/48"));
+}
+
 TEST_F(VcableTranslation, SliceThatGoesTakesOnlyItsOwnInterfaces) {
   simulator->memberIs(muxA, port3, 10);
   simulator->memberIs(muxA, port4, 11);
