@@ -59,4 +59,8 @@ Agent::SocketState SandCommandHandler::handleCommand(U32 socket, const Zyl::Stri
   return Agent::replyUnknownCommand(socket, command);
 }
 
+Agent::SocketState SandCommandHandler::handleCommand(U32 socket, const Zyl::String8& command) {
+  return handleCommand(socket, command, /*agentSm=*/nullptr);
+}
+
 }  // namespace Hardware::Sand
