@@ -11,7 +11,7 @@ constexpr std::size_t maxEventLength = 49;
 /// The history is keyed by time. An entry that would fall on another, even one of an earlier agent,
 /// takes the next time that a double can tell apart.
 void SandMonitorSm::record(double time, std::string_view text) {
-  time = std::max(time, std::nextafter(lastEventTime_, Zyl::endOfTime));
+  time = std::fmax(time, std::nextafter(lastEventTime_, Zyl::endOfTime));
   while (std::isfinite(time) && status()->eventHas(time)) {
     time = std::nextafter(time, Zyl::endOfTime);
   }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <map>
 
 #include "monitor/MonitorTest.h"
@@ -169,6 +170,16 @@ TEST_F(MonitorReportsTest, HistoryKeepsTheNewestEntriesInOrder) {
   monitor()->logEvent("old", "");
   chassis->sysCliReqConfig()->clearPlatformGenIdInc(1);
   EXPECT_THAT(takeHistory(), ElementsAre("Cleared history"));
+}
+
+TEST_F(MonitorReportsTest, HistoryEntryReplacesNoOtherWhateverItsTime) {
+  chassis->startAgent();
+  monitor()->logEvent("a", "");
+  monitor()->logEvent("b", "");
+  chassis->restartAgent();
+  monitor()->logEvent("c", "");
+  monitor()->allFabricResetComplete(NAN, AllFabricResetCompleteStatus::allFabricResetSuccess);
+  EXPECT_THAT(takeHistory(), ElementsAre("a ''", "b ''", "c ''", "Fabric reset completed"));
 }
 
 TEST_F(MonitorReportsTest, AgentRelaysRqpDiscardsUnderTheFapsName) {

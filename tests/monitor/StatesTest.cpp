@@ -222,6 +222,22 @@ TEST_F(MonitorStatesTest, ManualResetBeforeMonitoringKeepsTheConfiguredInterval)
             Testing::Lines(2, "SAND_REQUEST_RESET: Request reset of the switch fabric."));
 }
 
+TEST_F(MonitorStatesTest, StepsOfAResetDoNothingOutOfTurn) {
+  status->haveFabricIs(false);
+  startMonitoring();
+  monitor()->doTriggerFabricReset();
+  expectRestIn("fabricNone");
+
+  status->haveFabricIs(true);
+  monitor()->doPushFabricResetAlong(Zyl::now());
+  expectRestIn("fabricIsGood");
+
+  monitor()->doTriggerFabricReset();
+  monitor()->doTriggerFabricReset();
+  EXPECT_EQ(status->fabricResetGenId(), 1);
+  EXPECT_THAT(takeHistory(), ElementsAre("Fabric reset started"));
+}
+
 TEST_F(MonitorStatesTest, UnfinishedResetIsCarriedOnEvenIfMonitoringIsToBeDisabled) {
   status->fabricResetGenIdIs(12);
   status->fabricResetGenIdCompletedIs(11);
