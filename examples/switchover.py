@@ -30,9 +30,7 @@ def completed():
 step("The switchover begins, and the line cards' DMA devices are up")
 redundancy.protocolIs("sso")
 redundancy.modeIs("switchover")
-for card in (prompt, slow):
-    for fap in zyl.keys(card.fruConfig(), "fapConfig"):
-        driver.deviceIs(fap, True)
+table(("device", "up"), [(name, driver.device(name)) for name in zyl.keys(driver, "device")])
 redundancy.switchoverStageIs("DmaReady", True)
 assert completed() == 1
 

@@ -1,6 +1,8 @@
 #include "chassis/Card.gen.h"
+#include "driver/Controls.gen.h"
 #include "entities/Interrupts.gen.h"
 #include "zyl/Activity.h"
+#include "zyl/Singleton.h"
 
 namespace Host {
 namespace {
@@ -89,6 +91,24 @@ void Card::reportState() {
     status()->portMapCompleteIs(true);
   }
   status()->hwStateIs(ready() ? Cell::HwState::ready : Cell::HwState::initializing);
+}
+
+/// The devices' names may belong to a successor once the card has left its slot.
+void Card::followReadyInDriver() {
+  if (seated()) reportDevices();
+}
+
+/// A pulled card's devices stay in the driver, down, for the agent to remove.
+void Card::reportDevices() {
+  const auto driver = Zyl::singleton<SandDmaDriver>();
+  const auto report = [&](auto chips) {
+    for (const auto& [name, _] : chips) driver->deviceIs(name, seated() && ready());
+  };
+  if (fruConfig()->pandrelConfigs() > 0) {
+    report(fruConfig()->pandrelConfigIterator());
+  } else {
+    report(fruConfig()->fapConfigIterator());
+  }
 }
 
 void Card::publishChips() {

@@ -42,6 +42,7 @@ Zyl::Ptr<Card> Chassis::insertCard(const Zyl::Ptr<Card>& card) {
   }
 
   cardIs(card);
+  card->seatedIs(true);
   const auto config = Hardware::Sand::cellConfigFactory(card->name());
   config->fruConfigIs(card->fruConfig());
   sysSliceConfig()->cellConfigIs(config);
@@ -64,6 +65,7 @@ void Chassis::handOver(Card& card) {
 void Chassis::pullCard(U32 slot) {
   const auto pulled = card(Fru::SlotId(slot));
   if (!pulled) throw Zyl::Exception(Zyl::format("slot {} holds no card", slot));
+  pulled->seatedIs(false);
   vcableSimulator()->sliceDel(pulled->name());
   if (agentSm() && pulled->cellSm()) {
     byName(pulled->cellSm())("doPrepareToDie");

@@ -1,3 +1,4 @@
+#include "chassis/Card.gen.h"
 #include "sanddma/StandbyCleanup.gen.h"
 #include "support/ChassisTest.h"
 
@@ -76,6 +77,22 @@ TEST_F(StandbyCleanup, ACardThatGoesTakesItsRecordedDevicesAlong) {
   slice->cellConfigDelAll();
   EXPECT_THAT(devices(), ElementsAre("fap4a", "fe1a"));
   EXPECT_EQ(machine->cellDevCount() + machine->cellDevSmCount(), 0U);
+}
+
+TEST_F(StandbyCleanup, APulledCardsDevicesGoAtOnceOrWithTheNextAgent) {
+  const auto pulled = chassis->insertLinecard(3, 1, 4, FapType::arad);
+  chassis->insertLinecard(4, 1, 4, FapType::arad);
+  chassis->insertLinecard(5, 1, 4, FapType::arad)->readyIs(false);
+  chassis->startAgent();
+  chassis->pullCard(3);
+  pulled->readyIs(false);
+  EXPECT_THAT(devices(), ElementsAre("Linecard4/0", "Linecard5/0"));
+
+  chassis->stopAgent();
+  chassis->pullCard(4);
+  EXPECT_FALSE(driver->device("Linecard4/0") || driver->device("Linecard5/0"));
+  chassis->startAgent();
+  EXPECT_THAT(devices(), ElementsAre("Linecard5/0"));
 }
 
 TEST_F(StandbyCleanup, ACardsRecordGrowsWithEachCompletionAndSurvivesItsReplacement) {

@@ -48,6 +48,14 @@ TEST_F(DmaReadyTest, OneReadIsEnoughWhenTheCardsDevicesAreUp) {
   EXPECT_EQ(readsOnBeginning("Another"), 0U);
 }
 
+TEST_F(DmaReadyTest, TheDevicesOfCardsInSlotsAreUpWithoutHelp) {
+  chassis->insertLinecard(3, /*faps=*/2, 4, FapType::arad);
+  chassis->insertLinecard(4, /*faps=*/2, 4, FapType::petraB);
+  chassis->insertFabricCard(21);
+  chassis->restartAgent();
+  EXPECT_EQ(readsOnBeginning("DmaReady"), 1U);
+}
+
 TEST_F(DmaReadyTest, ADeviceThatStaysDownIsGivenUpOn) {
   chassis->insertLinecard(3, /*faps=*/2, 4);
   chassis->insertLinecard(4, /*faps=*/1, 4);
