@@ -12,6 +12,7 @@ namespace Zyl {
 template <class Key, class Element>
 class RbTreeMap {
   using Entries = std::map<Key, Element>;
+  using Position = typename Entries::const_iterator;
 
  public:
   /// Walks the entries, by itself or in a range-based `for`. It holds a copy of the current entry
@@ -19,7 +20,7 @@ class RbTreeMap {
   template <class View = Element>
   class Iterator {
    public:
-    Iterator(const RbTreeMap& map, const PtrInterface* owner, typename Entries::const_iterator at)
+    Iterator(const RbTreeMap& map, const PtrInterface* owner, Position at)
         : map_(&map), owner_(owner) {
       settle(at);
     }
@@ -40,7 +41,7 @@ class RbTreeMap {
     bool operator==(std::default_sentinel_t) const { return !entry_; }
 
    private:
-    void settle(typename Entries::const_iterator at) {
+    void settle(Position at) {
       at_ = at;
       removals_ = map_->removals_;
       if (at == map_->entries_.end()) {
@@ -52,17 +53,25 @@ class RbTreeMap {
 
     const RbTreeMap* map_;
     PtrConst<PtrInterface> owner_;
-    typename Entries::const_iterator at_;
+    Position at_;
     U32 removals_ = 0;
     std::optional<std::pair<Key, View>> entry_;
   };
 
+  RbTreeMap() = default;
+  RbTreeMap(const RbTreeMap& other) : entries_(other.entries_) {}
+  RbTreeMap(RbTreeMap&& other) noexcept { swap(other); }
+  RbTreeMap& operator=(RbTreeMap other) noexcept {
+    swap(other);
+    return *this;
+  }
+
   U32 size() const { return static_cast<U32>(entries_.size()); }
-  bool contains(const Key& key) const { return entries_.contains(key); }
+  bool contains(const Key& key) const { return find(key) != entries_.end(); }
   const Entries& entries() const { return entries_; }
 
   Element get(const Key& key, const Element& absent = Element()) const {
-    const auto entry = entries_.find(key);
+    const auto entry = find(key);
     return entry == entries_.end() ? absent : entry->second;
   }
 
@@ -81,6 +90,7 @@ class RbTreeMap {
     std::optional<Element> element(std::move(entry->second));
     entries_.erase(entry);
     ++removals_;
+    lastHit_.reset();
     return element;
   }
 
@@ -94,20 +104,34 @@ class RbTreeMap {
     return {*this, owner, entries_.lower_bound(firstKey)};
   }
 
-  RbTreeMap() = default;
-  RbTreeMap(const RbTreeMap&) = default;
-  RbTreeMap(RbTreeMap&&) noexcept = default;
-  RbTreeMap& operator=(RbTreeMap other) noexcept {
-    entries_.swap(other.entries_);
-    ++removals_;
-    return *this;
-  }
-
   bool operator==(const RbTreeMap& other) const { return entries_ == other.entries_; }
   auto operator<=>(const RbTreeMap& other) const { return entries_ <=> other.entries_; }
 
  private:
+  /// A walk over one collection that consults another asks for keys in ascending order, so the
+  /// answer mostly lies at the last hit or right behind it.
+  Position find(const Key& key) const {
+    if (lastHit_ && (*lastHit_)->first <= key) {
+      if ((*lastHit_)->first == key) return *lastHit_;
+      const Position next = std::next(*lastHit_);
+      if (next == entries_.end() || key < next->first) return entries_.end();
+      if (key == next->first) return lastHit_.emplace(next);
+    }
+    const Position found = entries_.find(key);
+    if (found != entries_.end()) lastHit_ = found;
+    return found;
+  }
+
+  void swap(RbTreeMap& other) noexcept {
+    entries_.swap(other.entries_);
+    for (RbTreeMap* map : {this, &other}) {
+      ++map->removals_;
+      map->lastHit_.reset();
+    }
+  }
+
   Entries entries_;
+  mutable std::optional<Position> lastHit_;
   U32 removals_ = 0;
 };
 

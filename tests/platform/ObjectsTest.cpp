@@ -1,3 +1,5 @@
+#include <random>
+
 #include "platform/Garden.h"
 #include "zyl/Zyl.gen.h"
 
@@ -125,6 +127,29 @@ TEST_F(Collections, AWalkGoesOnAtTheNextKeyWhateverChanges) {
   }
   EXPECT_THAT(met, ElementsAre(1.0, 1.5, 2.0, 4.0, Zyl::endOfTime));
   EXPECT_EQ(bed->rainIterator(2.0).key(), 4.0);
+}
+
+TEST_F(Collections, LookupsAgreeWithAPlainMapWhateverCameBefore) {
+  std::minstd_rand random;
+  std::map<U16, std::string> expected;
+  Bed::Label notes;
+  for (int turn = 0; turn < 5000; ++turn) {
+    const U16 key = random() % 12;
+    switch (random() % 8) {
+      case 0:
+        notes.noteIs(key, expected[key] = std::to_string(turn));
+        break;
+      case 1:
+        notes.noteDel(key);
+        expected.erase(key);
+        break;
+      case 2:
+        notes = Bed::Label(notes);
+        break;
+    }
+    ASSERT_EQ(notes.noteHas(key), expected.contains(key));
+    ASSERT_EQ(notes.note(key), expected.contains(key) ? expected[key] : "");
+  }
 }
 
 TEST_F(Collections, AQueueKeepsItsOrderAcrossGapsAndTheWrap) {
