@@ -45,8 +45,6 @@ void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId member
   const auto member = topoPortSm(memberName);
   if (!member) return;
   member->handleState();
-  // Hardware LAGs lie above every physical port, which mostly spares the second lookup.
-  if (lagsBySysPort_.empty() || lagsBySysPort_.begin()->first > member->sysPortId()) return;
   // A software LAG lets go of the port without a write, which would undo the member's.
   if (const auto lag = topoPortSm(lagName); lag && lag->sysPortId() == member->sysPortId()) {
     ZYL_TRACE(topoTraceHandle(), 8,

@@ -191,4 +191,19 @@ void TopoSmManager::handleSwTopoId(const Zyl::String& topoName) {
   handleTopoConfig(topoName);
 }
 
+void TopoSmManager::handlePortMapVersion() {
+  ZYL_TRACE_ENTRY(topoTraceHandle(), 8);
+  if (!initialized()) {
+    ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " TopoSmManager is not ready.");
+    return;
+  }
+  if (!sysStatus() || !sysStatus()->portMapValid()) return;
+  for (const auto& [name, topology] : topoSmIterator()) {
+    for (const auto& [port, machine] : topology->topoPortSmIterator()) {
+      ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " updating sysPortId for {}", port);
+      machine->doUpdateSysPortId();
+    }
+  }
+}
+
 }  // namespace Hardware::Sand
