@@ -44,7 +44,7 @@ void repairBinding(const IntfVlanId::Table& table, const RoutedPortLine::Binding
   }
 }
 
-void repairLine(const IntfVlanId::Table& table, std::string_view line) {
+void repairLine(const IntfVlanId::Table& table, std::string_view line, std::set<U32>& bound) {
   ROUTING_TRACE(routingTraceHandle(), 3, "line: {}", line);
   const auto [matches, binding] = parseRoutedPortLine(line);
   ROUTING_TRACE(routingTraceHandle(), 3, "matches found: {}", matches);
@@ -58,16 +58,18 @@ void repairLine(const IntfVlanId::Table& table, std::string_view line) {
   }
   ROUTING_TRACE(routingTraceHandle(), 3, "portName: {}", binding->portName);
   repairBinding(table, *binding);
+  if (!table.routedPortName(binding->vlanId).empty()) bound.insert(binding->vlanId.value());
 }
 
 }  // namespace
 
-void repairRoutedPorts(const IntfVlanId::Table& table) {
+std::set<U32> repairRoutedPorts(const IntfVlanId::Table& table) {
   const std::optional<Zyl::String8> text = readProcSandDma();
   if (!text) {
     ROUTING_TRACE(corvaneTraceHandle(), 0, "Error opening /proc/sand-dma");
-    return;
+    return {};
   }
+  std::set<U32> bound;
   std::istringstream lines(*text);
   bool inSection = false;
   for (std::string line; std::getline(lines, line);) {
@@ -76,11 +78,12 @@ void repairRoutedPorts(const IntfVlanId::Table& table) {
       inSection = true;
     } else if (inSection && endsSection(line)) {
       ROUTING_TRACE(routingTraceHandle(), 3, "finished routed ports internal vlan mapping section");
-      return;
+      break;
     } else if (inSection) {
-      repairLine(table, line);
+      repairLine(table, line, bound);
     }
   }
+  return bound;
 }
 
 }  // namespace Hardware::Sand

@@ -1,4 +1,4 @@
-#include "driver/Helpers.h"
+#include "driver/Driver.h"
 #include "routing/RoutedPortRepair.h"
 #include "routing/RoutedPorts.gen.h"
 #include "routing/Traces.h"
@@ -23,7 +23,7 @@ void RoutingSandDmaSm::handleInitialized() {
   ROUTING_TRACE_ENTRY();
   if (const auto table = intfVlanIdTable()) {
     for (const auto& [intfId, _] : table->internalVlanIdIterator()) handleInternalVlanId(intfId);
-    repairRoutedPorts(*table);
+    inheritedVlans_ = repairRoutedPorts(*table);
   }
   handleVirtualRouterMac();
   handlePeerMacRouting();
@@ -62,9 +62,14 @@ void RoutingSandDmaSm::addRoutedPort(Umbric::IntfId intfId, U32 vlanId) {
 }
 
 void RoutingSandDmaSm::removeRoutedPort(Umbric::IntfId intfId, U32 vlanId) {
-  // The table may have given the VLAN to another interface already.
-  if (sandDmaConfig()->routedPort(vlanId).intfId() != intfId) return;
-  sandDmaConfig()->routedPortDel(vlanId);
+  const bool inherited = inheritedVlans_.erase(vlanId);
+  if (!sandDmaConfig()->routedPortHas(vlanId)) {
+    // A port-channel that still awaits its switch port has no entry whose going would unbind it.
+    if (inherited) SAND_DMA_CALL(routingTraceHandle(), sandDmaRoutedPortSet("", vlanId));
+  } else if (sandDmaConfig()->routedPort(vlanId).intfId() == intfId) {
+    // Otherwise the table has given the VLAN to another interface already.
+    sandDmaConfig()->routedPortDel(vlanId);
+  }
 }
 
 void RoutingSandDmaSm::handleVirtualRouterMac() {

@@ -4,6 +4,7 @@
 
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
+#include "chassis/BridgingAgents.gen.h"
 #include "entities/KernelNetworkInfo.gen.h"
 #include "routing/RoutedPortLine.h"
 #include "routing/RoutedPortRepair.h"
@@ -159,6 +160,19 @@ TEST_F(RoutedPorts, ARestartClearsWhatWasUnroutedMeanwhile) {
   driver->failingDelAll();
   chassis->restartAgent();
   EXPECT_EQ(programmed(), (Ports{{10, "et3_1"}}));
+}
+
+TEST_F(RoutedPorts, ALagUnroutedBeforeARestartHasReachedItIsUnbound) {
+  route("Port-Channel5", 10);
+  chassis->lagAgent()->addLag(IntfId("Port-Channel5"));
+  chassis->startAgent();
+  Testing::advance(0);
+  chassis->restartAgent();
+  EXPECT_EQ(programmed(), (Ports{{10, "po5"}}));
+
+  route("Port-Channel5", 11);
+  Testing::advance(0);
+  EXPECT_EQ(programmed(), (Ports{{11, "po5"}}));
 }
 
 TEST_F(RoutedPorts, TheRepairTouchesOnlyWhatTheTableContradicts) {
