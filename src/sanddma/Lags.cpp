@@ -60,6 +60,10 @@ void SandDmaSm::handleSwitchPort(const Zyl::String& ifName) {
 
 void SandDmaSm::addSwitchPort(const SandDmaConfig::SwitchPort& port) {
   ZYL_TRACE(sandDmaTraceHandle(), 8, "handleSwitchPort adding {}", port.ifName());
+  const LagDevice found = status()->getSandDmaLags()->lagDevice(port.ifName());
+  for (const auto& [name, member] : found.lagMemberDeviceIterator()) {
+    if (member.kept()) inheritedMembers_.insert(name);
+  }
   recordSwitchPort(*status()->getSandDmaLags(), port,
                    status()->switchPort(port.ifName()).created());
   const int error = SAND_DMA_CALL(
@@ -113,8 +117,8 @@ void SandDmaSm::addLagMember(const SandDmaConfig::LagMember& member) {
 void SandDmaSm::removeLagMember(const SandDmaConfig::LagMember& member) {
   const Zyl::String name = member.memberName();
   const Zyl::String lag = member.lagName();
-  if (deferredLagMember(name)) {
-    deferredLagMemberDel(name);
+  const bool inherited = inheritedMembers_.erase(name);
+  if (deferredLagMemberDel(name) && !inherited) {
     ZYL_TRACE(sandDmaTraceHandle(), 8, "handleLagMember deleted deferred {} from {}", name, lag);
     return;
   }

@@ -110,6 +110,17 @@ TEST_F(LagProgramming, ALagThatTheDriverRefusedGetsNoRoutedPort) {
   EXPECT_EQ(collection()->lagStatusSm(po(1))->internalVlanId().value(), 1007);
 }
 
+TEST_F(LagProgramming, AMemberFromBeforeARestartLeavesTheDriverEvenWithoutItsDevice) {
+  start();
+  addConfiguredLag(1, {1, 2});
+  advance(0);
+  chassis->kernelNetworkInfoRoot()->interfaceByNameDel("et3_1");
+  chassis->restartAgent();
+  advance(0);
+  lags->leave(po(1), et(1));
+  EXPECT_THAT(driverLags(), ElementsAre("po1 1:et3_2"));
+}
+
 TEST_F(LagProgramming, ARestartDeletesOnlyWhatNoLongerAgrees) {
   start();
   addLag(1, {1, 2, 3});
