@@ -48,7 +48,10 @@ void BridgingSm::doAddLagIntf(const Zyl::PtrConst<Interface::EthLagIntfStatus>& 
     ZYL_TRACE(lagTraceHandle(), 3, "LAG already exists with lagNumber {}",
               stored->lagDestId().lagId());
     pendingLagDel(lag);
-    if (!ethLagIntfStatusSmHas(lag)) doCreateLagReactor(status);
+    if (ethLagIntfStatusSmHas(lag)) return;
+    doCreateLagReactor(status);
+    // The destination is brought in step through the members, of which there may be none left.
+    if (firstLocalMember(*status).empty()) doMaybeUpdateLagDestId(status);
   } else if (freeLagIndexQueues() == 0) {
     ZYL_TRACE(lagTraceHandle(), 3, "No LAG resources for {} added to pending list.", lag);
     pendingLagIs(lag, true);

@@ -201,6 +201,20 @@ TEST_F(LagManager, AnAdoptedLagChangesItsFormWithoutSharingOrLeakingAnIndex) {
   EXPECT_THAT(freeIndexes(), IsEmpty());
 }
 
+TEST_F(LagManager, AnAdoptedLagWithoutMembersGivesUpItsPortOrItsIndex) {
+  start();
+  addLag(1, {1});
+  addLag(2, {1});  // Contested, so that no stored id tells of the member.
+  addConfiguredLag(3, {2, 3});
+  for (const int port : {2, 3}) lags->leave(po(3), et(port));
+  chassis->stopAgent();
+  lags->leave(po(1), et(1));
+  lags->unconfigurePort(et(2));
+  start();
+  EXPECT_THAT(places(3), ElementsAre("nowhere", "sw Ethernet3/1", "nowhere"));
+  EXPECT_EQ(freeIndexes().size(), 8);
+}
+
 TEST_F(LagManager, ASoftwareLagWaitsForItsCardAndKeepsItsPort) {
   card->readyIs(false);
   start();
