@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdlib>
 
+#include "support/Effort.h"
 #include "support/Observe.h"
 #include "zyl/Activity.h"
 #include "zyl/ActivityLock.h"
@@ -27,6 +29,12 @@ class FreshPlatform : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
+  CLI::App options("The options of the seeded tests.");
+  options.add_option("--first-seed", Testing::effort.firstSeed)->capture_default_str();
+  options.add_option("--seeds", Testing::effort.seeds, "How many to run")->capture_default_str();
+  options.add_option("--steps", Testing::effort.steps, "Changes per seed")->capture_default_str();
+  CLI11_PARSE(options, argc, argv);
+
   testing::UnitTest::GetInstance()->listeners().Append(new FreshPlatform);
   const Zyl::ActivityLockAnchor lock;
   return RUN_ALL_TESTS();

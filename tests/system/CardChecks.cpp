@@ -1,0 +1,111 @@
+#include "system/Checks.h"
+#include "system/Excuses.h"
+
+namespace Simulation {
+namespace {
+
+bool isReady(const Host::Card& card) { return card.status()->hwState() == Cell::HwState::ready; }
+
+void checkValidity(const Rig& rig, Judge& judge) {
+  const bool valid = rig.status->portMapValid();
+  bool anyReady = false;
+  bool awaited = false;
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    anyReady |= isReady(*card);
+    awaited |= !valid && !isReady(*card) && judge.plead(awaitsCard, slot);
+  }
+  awaited |= !valid && !anyReady && judge.plead(awaitsCard);
+  judge.expect("the port map is valid", valid).unlessNow(awaitsCard, awaited).about("it is not");
+}
+
+void checkBothDirections(const Status& status, Judge& judge) {
+  constexpr std::string_view rule = "the port map agrees with itself";
+  for (const auto& [intf, sysPort] : status.systemPhyPortIdIterator()) {
+    judge.expect(rule, status.intfName(sysPort) == intf && status.portMapHas(sysPort))
+        .about("{} is on {}", intf, sysPort);
+  }
+  for (const auto& [sysPort, intf] : status.intfNameIterator()) {
+    judge.expect(rule, status.systemPhyPortId(intf) == sysPort)
+        .about("{} serves {}", sysPort, intf);
+  }
+  for (const auto& [sysPort, place] : status.portMapIterator()) {
+    judge.expect(rule, status.systemPhyPortId(status.portMapToIntfId(place)) == sysPort)
+        .about("{} is at {}", sysPort, place);
+  }
+  for (const auto& [place, intf] : status.portMapToIntfIdIterator()) {
+    judge.expect(rule, status.portMap(status.systemPhyPortId(intf)) == place)
+        .about("{} holds {}", place, intf);
+  }
+  for (const auto& [name, id] : status.fapIdIterator()) {
+    judge.expect(rule, status.fapName(id) == name).about("{} is FAP {}", name, id);
+  }
+}
+
+void checkFap(const Status& status, Judge& judge, const Cell::FapStatus& fap) {
+  const FapId id = fap.systemFapId();
+  judge
+      .expect("the port map holds a ready card's FAP",
+              status.fapId(fap.name()) == id && status.fapType(id) == fap.fapType())
+      .about("{}", fap.name());
+  for (const auto& [sysPort, port] : fap.portStatusIterator()) {
+    const bool held = status.systemPhyPortId(IntfId(port->intfName())) == sysPort &&
+                      status.portMap(sysPort) == PortMap(id, port->fapPortId()) &&
+                      status.coreMap(sysPort).systemCoreId() == port->systemCoreId() &&
+                      status.coreIdToFapId(port->systemCoreId()) == id;
+    judge.expect("the port map holds a ready card's port", held)
+        .about("{} on {}", port->intfName(), sysPort);
+  }
+}
+
+bool canUpdateMacTable(const Host::Card& card) {
+  return card.fruConfig()->fapConfigs() > 0 && isReady(card) &&
+         card.status()->operatingMode() == Cell::OperatingMode::normal;
+}
+
+}  // namespace
+
+void checkPortMap(const Rig& rig, Judge& judge) {
+  checkValidity(rig, judge);
+  if (!rig.status->portMapValid()) return;
+  checkBothDirections(*rig.status, judge);
+  U32 faps = 0;
+  U32 ports = 0;
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    if (!isReady(*card)) continue;
+    for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
+      checkFap(*rig.status, judge, *fap);
+      ++faps;
+      ports += fap->portStatusCount();
+    }
+  }
+  judge
+      .expect("the port map holds nothing else",
+              rig.status->fapIdCount() == faps && rig.status->systemPhyPortIds() == ports)
+      .about("{} FAPs for {}, {} ports for {}", rig.status->fapIdCount(), faps,
+             rig.status->systemPhyPortIds(), ports);
+}
+
+void checkMacTableUpdater(const Rig& rig, Judge& judge) {
+  const Zyl::String8 named = rig.status->macTableUpdater();
+  Zyl::String8 flagged;
+  bool anyLinecard = false;
+  bool anyCapable = false;
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    anyLinecard |= card->fruConfig()->fapConfigs() > 0;
+    anyCapable |= canUpdateMacTable(*card);
+    if (!card->sandConfig()->macTableUpdater()) continue;
+    judge.expect("one card at most updates the MAC table", flagged.empty())
+        .about("{} and {}", flagged, card->name());
+    judge.expect("the MAC table updater is up to it", canUpdateMacTable(*card))
+        .about("{}", card->name());
+    flagged = card->name();
+  }
+  judge.expect("the status names the MAC table updater", named == flagged)
+      .unlessNow(updaterPulledUnseen, !anyLinecard && judge.plead(updaterPulledUnseen, named))
+      .about("'{}' for '{}'", named, flagged);
+  if (anyCapable) {
+    judge.expect("the MAC table has an updater if a card can be", !flagged.empty()).about("none");
+  }
+}
+
+}  // namespace Simulation

@@ -1,0 +1,445 @@
+// What the operator, the cards, the kernel and the other agents may do, at any time.
+
+#include "chassis/ByName.h"
+#include "chassis/VcableSimulator.gen.h"
+#include "entities/Ip.gen.h"
+#include "entities/KernelNetworkInfo.gen.h"
+#include "entities/Lag.gen.h"
+#include "entities/Redundancy.gen.h"
+#include "entities/SandConfig.gen.h"
+#include "entities/VirtualCable.gen.h"
+#include "system/Checks.h"
+#include "system/Excuses.h"
+#include "system/Simulation.h"
+#include "zyl/Activity.h"
+
+namespace Simulation {
+namespace {
+
+using Bridging::Topology::PortState;
+using Phase = Rig::Phase;
+
+// Cards.
+
+Zyl::Ptr<Host::Card> someLinecard(Run& run, Dice& dice) {
+  return run.rig.chassis->card(Fru::SlotId(dice.pick(linecardSlots)));
+}
+
+Zyl::Ptr<Host::Card> someFabricCard(Run& run, Dice& dice) {
+  return run.rig.chassis->card(Fru::SlotId(dice.pick(fabricSlots)));
+}
+
+Zyl::Ptr<Host::Card> someCard(Run& run, Dice& dice) {
+  return dice.oneIn(4) ? someFabricCard(run, dice) : someLinecard(run, dice);
+}
+
+/// Cards of different shapes put one interface on different system ports.
+void insertLinecard(Run& run, Dice& dice) {
+  const U32 slot = dice.pick(linecardSlots);
+  if (run.rig.chassis->cardHas(Fru::SlotId(slot))) return;
+  const U32 faps = 1 + dice.below(2);
+  const U32 portsPerFap = 2 + dice.below(3);
+  const FapType type = dice.oneIn(3) ? FapType::jericho : FapType::arad;
+  const auto card = Host::makeLinecard(slot, faps, portsPerFap, type);
+  card->readyIs(!dice.oneIn(5));
+  run.tell("insert {}: {} x {} ports, {}, ready {}", card->name(), faps, portsPerFap, type,
+           card->ready());
+  run.rig.chassis->insertCard(card);
+}
+
+void insertFabricCard(Run& run, Dice& dice) {
+  const U32 slot = dice.pick(fabricSlots);
+  if (run.rig.chassis->cardHas(Fru::SlotId(slot))) return;
+  run.tell("insert Fabric{}", slot);
+  run.rig.chassis->insertFabricCard(slot);
+}
+
+void pullCard(Run& run, Dice& dice) {
+  const auto card = someCard(run, dice);
+  if (!card) return;
+  run.tell("pull {}", card->name());
+  run.rig.chassis->pullCard(card->slotId().value());
+}
+
+void changeReadiness(Run& run, Dice& dice) {
+  const auto card = someCard(run, dice);
+  const bool ready = !dice.oneIn(4);
+  if (!card || card->ready() == ready) return;
+  run.tell("{} is {}", card->name(), ready ? "ready" : "not ready");
+  card->readyIs(ready);
+}
+
+void changeOperatingMode(Run& run, Dice& dice) {
+  const auto card = someLinecard(run, dice);
+  const auto mode = dice.oneIn(3) ? Cell::OperatingMode::maintenance : Cell::OperatingMode::normal;
+  if (!card || card->status()->operatingMode() == mode) return;
+  run.tell("{} goes to {} mode", card->name(), mode);
+  card->status()->operatingModeIs(mode);
+}
+
+void changeCardPort(Run& run, Dice& dice) {
+  const auto card = someLinecard(run, dice);
+  const U32 port = 1 + dice.below(portsPerCard);
+  const bool present = !dice.oneIn(3);
+  if (!card || port > card->ports() || card->hasPort(port) == present) return;
+  run.tell("{} {} port {}", card->name(), present ? "gains" : "loses", port);
+  present ? card->addPort(port) : card->removePort(port);
+}
+
+// LAGs.
+
+IntfId someMember(Dice& dice) {
+  return dice.oneIn(20) ? IntfId("PeerEthernet1") : dice.pick(allPorts());
+}
+
+bool exists(Run& run, IntfId lag) {
+  return run.rig.chassis->ethLagIntfStatusDir()->intfStatusHas(lag);
+}
+
+void addLag(Run& run, Dice& dice) {
+  const IntfId lag = dice.pick(allLags());
+  if (exists(run, lag)) return;
+  run.tell("add {}", lag);
+  run.rig.chassis->lagAgent()->addLag(lag);
+}
+
+void removeLag(Run& run, Dice& dice) {
+  const IntfId lag = dice.pick(allLags());
+  if (!exists(run, lag)) return;
+  run.tell("remove {}", lag);
+  run.rig.chassis->lagAgent()->removeLag(lag);
+}
+
+/// Now and then the port's last LAG has not let go of it yet.
+void joinLag(Run& run, Dice& dice) {
+  const IntfId lag = dice.pick(allLags());
+  const IntfId port = someMember(dice);
+  const bool mayContest = dice.oneIn(5);
+  const bool configured = dice.oneIn(2);
+  if (!exists(run, lag)) return;
+  for (const auto& [other, listed] : run.rig.chassis->ethLagIntfStatusDir()->intfStatusIterator()) {
+    if (listed->memberHas(port) && (other == lag || !mayContest)) return;
+  }
+  run.tell("{} {}joins {}", port, configured ? "is configured into and " : "", lag);
+  if (configured) run.rig.chassis->lagAgent()->configurePort(lag, port);
+  run.rig.chassis->lagAgent()->join(lag, port);
+}
+
+void leaveLag(Run& run, Dice& dice) {
+  const IntfId lag = dice.pick(allLags());
+  const IntfId port = someMember(dice);
+  const bool unconfigured = !dice.oneIn(3);
+  const auto listed = run.rig.chassis->ethLagIntfStatusDir()->intfStatus(lag);
+  if (!listed || !listed->memberHas(port)) return;
+  run.tell("{} leaves {}{}", port, lag, unconfigured ? " and is unconfigured" : "");
+  run.rig.chassis->lagAgent()->leave(lag, port);
+  if (unconfigured) run.rig.chassis->lagAgent()->unconfigurePort(port);
+}
+
+void configurePort(Run& run, Dice& dice) {
+  const IntfId lag = dice.pick(allLags());
+  const IntfId port = someMember(dice);
+  if (!exists(run, lag)) return;
+  run.tell("configure {} into {}", port, lag);
+  run.rig.chassis->lagAgent()->configurePort(lag, port);
+}
+
+void dropPortConfig(Run& run, Dice& dice) {
+  const IntfId port = someMember(dice);
+  if (!run.rig.chassis->lagConfigDir()->phyIntfHas(port)) return;
+  run.tell("drop the LAG configuration of {}", port);
+  run.rig.chassis->lagConfigDir()->phyIntfDel(port);
+}
+
+void changeBridgeMac(Run& run, Dice& dice) {
+  const Umbric::EthAddr mac(Zyl::format("02:00:00:00:00:0{}", dice.below(10)));
+  run.tell("the bridge MAC is {}", mac);
+  run.rig.chassis->bridgingConfig()->bridgeMacAddrIs(mac);
+}
+
+// Topologies.
+
+IntfId somePortOrLag(Dice& dice) { return dice.pick(dice.oneIn(2) ? allLags() : allPorts()); }
+
+Zyl::Ptr<Bridging::Topology::TopoConfig> someTopology(Run& run, Dice& dice) {
+  return run.rig.chassis->brTopoConfig()->topoConfig(dice.pick(topologyNames));
+}
+
+void addTopology(Run& run, Dice& dice) {
+  const Zyl::Name name = dice.pick(topologyNames);
+  if (run.rig.chassis->brTopoConfig()->topoConfigHas(name)) return;
+  run.tell("add {}", name);
+  run.rig.chassis->stpAgent()->addTopology(name);
+}
+
+void removeTopology(Run& run, Dice& dice) {
+  const auto topology = someTopology(run, dice);
+  if (!topology) return;
+  run.tell("remove {}", topology->name());
+  run.rig.chassis->stpAgent()->removeTopology(topology->name());
+}
+
+void mapVlan(Run& run, Dice& dice) {
+  const auto topology = someTopology(run, dice);
+  const Bridging::VlanId vlan(dice.pick(bridgedVlans));
+  if (!topology) return;
+  run.tell("map VLAN {} to {}", vlan, topology->name());
+  run.rig.chassis->stpAgent()->mapVlan(topology->name(), vlan);
+}
+
+void unmapVlan(Run& run, Dice& dice) {
+  const Bridging::VlanId vlan(dice.pick(bridgedVlans));
+  if (!run.rig.chassis->brTopoConfig()->vidToTopoMapHas(vlan)) return;
+  run.tell("unmap VLAN {}", vlan);
+  run.rig.chassis->stpAgent()->unmapVlan(vlan);
+}
+
+void setPortState(Run& run, Dice& dice) {
+  const auto topology = someTopology(run, dice);
+  const IntfId port = dice.oneIn(50) ? IntfId("Cpu") : somePortOrLag(dice);
+  const auto state = dice.oneIn(2) ? PortState::forwarding : static_cast<PortState>(dice.below(3));
+  if (!topology) return;
+  run.tell("{} is {} in {}", port, state, topology->name());
+  run.rig.chassis->stpAgent()->setPortState(topology->name(), port, state);
+}
+
+void removeTopologyPort(Run& run, Dice& dice) {
+  const auto topology = someTopology(run, dice);
+  const IntfId port = somePortOrLag(dice);
+  if (!topology || !topology->topoPortConfigHas(port)) return;
+  run.tell("{} leaves {}", port, topology->name());
+  run.rig.chassis->stpAgent()->removePort(topology->name(), port);
+}
+
+// Routing and the kernel.
+
+IntfId someRoutable(Dice& dice) {
+  static const Intfs routable{IntfId("Ethernet3/1"),   IntfId("Ethernet3/1.100"),
+                              IntfId("Ethernet4/2"),   IntfId("Port-Channel1"),
+                              IntfId("Port-Channel2"), IntfId("Port-Channel1.100")};
+  return dice.pick(routable);
+}
+
+/// A VLAN that is in use goes to its next interface before its last one loses it.
+void route(Run& run, Dice& dice) {
+  const auto table = run.rig.chassis->intfVlanIdTable();
+  const IntfId intf = someRoutable(dice);
+  const U16 vlan = dice.pick(internalVlans);
+  const IntfId holder = table->routedPortName(Bridging::VlanId(vlan));
+  if (holder == intf) return;
+  run.tell("route {} on VLAN {}{}", intf, vlan, holder.empty() ? "" : ", which was in use");
+  table->internalVlanIdIs(intf, Bridging::VlanIdOrNone(vlan));
+  if (holder.empty()) return;
+  table->internalVlanIdDel(holder);
+  if (!run.rig.hasKernelDevice(intf)) run.judge.grant(heirWaits, vlan);
+}
+
+void unroute(Run& run, Dice& dice) {
+  const IntfId intf = someRoutable(dice);
+  if (!run.rig.chassis->intfVlanIdTable()->internalVlanIdHas(intf)) return;
+  run.tell("stop routing {}", intf);
+  run.rig.chassis->intfVlanIdTable()->internalVlanIdDel(intf);
+}
+
+void changeIpInterface(Run& run, Dice& dice) {
+  const auto ip = run.rig.chassis->ipStatus();
+  const IntfId intf = dice.oneIn(7) ? IntfId("Vlan10") : someRoutable(dice);
+  const auto status = ip->ipIntfStatus(intf);
+  if (!status) {
+    run.tell("{} gains an IP interface", intf);
+    ip->ipIntfStatusIs(Ip::ipIntfStatusFactory(intf));
+  } else if (status->mcaddrCount() == 0 && !dice.oneIn(4)) {
+    run.tell("{} joins the PIM routers' group", intf);
+    status->mcaddrIs(Umbric::IpAddr("224.0.0.13"), true);
+  } else {
+    run.tell("{} loses its IP interface", intf);
+    ip->ipIntfStatusDel(intf);
+  }
+}
+
+void changeKernelDevice(Run& run, Dice& dice) {
+  const auto kernel = run.rig.chassis->kernelNetworkInfoRoot();
+  const IntfId intf = dice.oneIn(10) ? allLags().front() : dice.pick(allPorts());
+  const bool present = !dice.oneIn(6);
+  if (run.rig.hasKernelDevice(intf) == present) return;
+  const Zyl::Name device = intfDeviceName(intf);
+  run.tell("the kernel {} {}", present ? "gains" : "loses", device);
+  present ? kernel->interfaceByNameIs(device) : kernel->interfaceByNameDel(device);
+}
+
+// Virtual cables.
+
+void changeVirtualCable(Run& run, Dice& dice) {
+  const auto cables = run.rig.chassis->vcableSimulator();
+  const IntfId mux = allPorts()[dice.below(linecardSlots.size()) * portsPerCard];
+  const IntfId port = dice.pick(allPorts());
+  if (dice.oneIn(8)) {
+    run.tell("remove the cable over {}", mux);
+    cables->groupDel(mux);
+    return;
+  }
+  for (const auto& [other, group] : cables->config()->groupsIterator()) {
+    if (!group->vcableIntfHas(port)) continue;
+    run.tell("{} leaves the cable over {}", port, other);
+    return cables->memberDel(other, port);
+  }
+  const auto tag = static_cast<U16>(1 + dice.below(4));
+  run.tell("{} joins the cable over {} with tag {}", port, mux, tag);
+  cables->memberIs(mux, port, tag);
+}
+
+void changeTpid(Run& run, Dice& dice) {
+  const U16 tpid = dice.oneIn(2) ? 0x8100 : 0x88a8;
+  run.tell("the cables' TPID is {}", tpid);
+  run.rig.chassis->vcableConfig()->tpidIs(tpid);
+}
+
+// The fabric.
+
+void reportFabricProblem(Run& run, Dice& dice) {
+  const auto card = someCard(run, dice);
+  if (!card || !card->status()->portMapComplete()) return;
+  const Zyl::Name chip = card->name() + "/0";
+  const auto fap = card->status()->fapStatus(chip);
+  const bool reset = fap && dice.oneIn(4);
+  run.tell("{} {}", chip, reset ? "is reset" : "discards cells");
+  if (reset) {
+    fap->chipResetLastOccurredIs(Zyl::now());
+  } else if (fap) {
+    fap->rqpDiscardsLastOccurredIs(Zyl::now());
+  } else {
+    card->status()->feStatus(chip)->dcqDchFifoDiscardsLastOccurredIs(Zyl::now());
+  }
+}
+
+void resetFabricByHand(Run& run, Dice&) {
+  run.tell("ask for a fabric reset");
+  run.rig.chassis->sysCliReqConfig()->manualFabricResetGenIdInc(1);
+}
+
+void silenceFabricCard(Run& run, Dice& dice) {
+  const auto card = someFabricCard(run, dice);
+  if (!card) return;
+  run.tell("{} {} resets", card->name(), card->acknowledgesResets() ? "ignores" : "answers");
+  card->acknowledgesResetsIs(!card->acknowledgesResets());
+}
+
+// The supervisors.
+
+void changeRole(Run& run, Dice& dice) {
+  const bool standby = dice.oneIn(3);
+  if (run.rig.standby() == standby) return;
+  run.tell("become {}", standby ? "standby" : "active");
+  Host::byName(run.rig.chassis->corvaneSsoStatus())("standbyIs", standby);
+}
+
+void changeSwitchoverStage(Run& run, Dice& dice) {
+  constexpr std::array stages{"DmaReady", "HwSyncWaitNormal", "HwSyncWaitForSlowCards"};
+  const auto redundancy = run.rig.chassis->redundancyStatus();
+  const Zyl::String8 stage = dice.pick(stages);
+  const bool begins = !redundancy->switchoverStage(stage);
+  run.tell("the switchover stage {} {}", stage, begins ? "begins" : "ends");
+  redundancy->protocolIs(Redundancy::RedundancyProtocol::sso);
+  redundancy->modeIs(Redundancy::RedundancyMode::switchover);
+  redundancy->switchoverStageIs(stage, begins);
+}
+
+/// The id of a topology that was removed and added again may go before any of that is seen here.
+void hearFromActive(Run& run, Dice& dice) {
+  const Zyl::Name name = dice.pick(topologyNames);
+  if (!run.rig.standby()) return;
+  if (dice.oneIn(3)) {
+    run.tell("the active supervisor frees the id of {}", name);
+    run.rig.status->swTopoIdDel(name);
+  } else {
+    const auto firstChoice = static_cast<U16>(1 + dice.below(topologyNames.size()));
+    run.tell("the active supervisor sees to {}, with ids from {}", name, firstChoice);
+    run.rig.publishAsPeer(name, firstChoice);
+  }
+}
+
+// The agent and its loop.
+
+void stopAgent(Run& run, Dice& dice) {
+  if (run.rig.phase() == Phase::stopped) return;
+  const bool midway = dice.oneIn(6);
+  run.tell("stop the agent{}", midway ? " as it begins to change the port map" : "");
+  run.rig.chassis->stopAgent();
+  if (midway) run.rig.status->portMapValidIs(false);
+}
+
+void bringAgentUp(Run& run, Dice& dice) {
+  if (run.rig.phase() == Phase::stopped) {
+    run.buildAgent(/*slowCopier=*/dice.oneIn(2));
+    if (dice.oneIn(3)) return;
+  }
+  if (run.rig.phase() == Phase::built) run.initAgent();
+}
+
+void runLoop(Run& run, Dice& dice) {
+  if (run.rig.phase() == Phase::built) return;
+  if (dice.oneIn(5)) {
+    const U32 seconds = 1 + dice.below(30);
+    run.tell("wait {} s", seconds);
+    Zyl::activityManager().advance(seconds);
+  } else {
+    run.tell("run one pass");
+    Zyl::activityManager().runPass();
+  }
+}
+
+void check(Run& run, Dice&) {
+  if (run.rig.phase() == Phase::running) run.check();
+}
+
+void restartUnchanged(Run& run, Dice&) {
+  if (run.rig.phase() != Phase::running || run.driver == Driver::failing) return;
+  run.check();
+  if (!isFitForHitlessRestart(run.rig)) return;
+  run.tell("restart over the same inputs");
+  checkHitlessRestart(run.rig, run.judge);
+  run.check();
+}
+
+void exhaustTopologyIds(Run& run, Dice&) {
+  if (run.rig.phase() != Phase::running || run.rig.standby()) return;
+  run.tell("take every topology id and give it back");
+  checkEveryTopologyIdIsToBeHad(run.rig, run.judge);
+}
+
+struct Change {
+  U32 weight;
+  void (*make)(Run&, Dice&);
+};
+
+// The weights allow for the draws that come to nothing.
+// clang-format off
+constexpr Change changes[] = {
+    {60, insertLinecard}, {15, insertFabricCard}, {15, pullCard}, {60, changeReadiness},
+    {20, changeOperatingMode}, {50, changeCardPort},
+    {80, addLag}, {15, removeLag}, {200, joinLag}, {400, leaveLag}, {15, configurePort},
+    {40, dropPortConfig}, {5, changeBridgeMac},
+    {30, addTopology}, {5, removeTopology}, {20, mapVlan}, {15, unmapVlan}, {140, setPortState},
+    {50, removeTopologyPort},
+    {40, route}, {30, unroute}, {20, changeIpInterface}, {150, changeKernelDevice},
+    {25, changeVirtualCable}, {3, changeTpid},
+    {20, reportFabricProblem}, {3, resetFabricByHand}, {3, silenceFabricCard},
+    {20, changeRole}, {5, changeSwitchoverStage}, {40, hearFromActive},
+    {20, stopAgent}, {120, bringAgentUp}, {80, runLoop},
+    {100, check}, {10, restartUnchanged}, {1, exhaustTopologyIds},
+};
+// clang-format on
+
+}  // namespace
+
+void change(Run& run, Dice& dice) {
+  U32 total = 0;
+  for (const Change& candidate : changes) total += candidate.weight;
+  U32 draw = dice.below(total);
+  for (const auto& [weight, make] : changes) {
+    if (draw < weight) return make(run, dice);
+    draw -= weight;
+  }
+}
+
+}  // namespace Simulation

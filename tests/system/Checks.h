@@ -1,0 +1,30 @@
+#pragma once
+
+#include "system/Judge.h"
+#include "system/Rig.h"
+
+// The rules that hold on a settled chassis. Each function throws the first `Failure`.
+namespace Simulation {
+
+// IdChecks.cpp
+void checkIds(const Rig& rig, Judge& judge);
+void checkLagDestinations(const Rig& rig, Judge& judge);
+/// A leak cannot be seen while ids are left, so this takes them all and gives them back.
+void checkEveryTopologyIdIsToBeHad(Rig& rig, Judge& judge);
+
+// CardChecks.cpp
+void checkPortMap(const Rig& rig, Judge& judge);
+void checkMacTableUpdater(const Rig& rig, Judge& judge);
+
+// DriverChecks.cpp
+void checkDriver(const Rig& rig, Judge& judge);
+
+// AgentChecks.cpp
+void checkNothingEscaped(Judge& judge);
+/// Comes last in its round, as it goes by the excuses that the other checks needed.
+void checkVerification(const Rig& rig, Judge& judge);
+/// False while a member is overflowed or contested, or a LAG is not of the kind it should be.
+bool isFitForHitlessRestart(const Rig& rig);
+void checkHitlessRestart(Rig& rig, Judge& judge);
+
+}  // namespace Simulation

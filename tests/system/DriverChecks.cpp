@@ -1,0 +1,159 @@
+#include <optional>
+
+#include "system/Checks.h"
+#include "system/Excuses.h"
+
+namespace Simulation {
+namespace {
+
+constexpr U32 noDestination = 0xffffffff;
+
+U32 aggregatePort(const Rig& rig, const LagDestinationId& destination) {
+  if (!destination.hwLag()) return noDestination;
+  return lagIdToSysAggrPortId(rig.status->oldestFapInSystem(), destination.lagId());
+}
+
+void checkLagDevices(const Rig& rig, Judge& judge) {
+  const std::string mac = rig.chassis->bridgingConfig()->bridgeMacAddr().stringValue();
+  for (const IntfId lag : allLags()) {
+    const auto placed = rig.status->lagStatus(lag);
+    const auto device = rig.driver->interface(intfDeviceName(lag));
+    judge.expect("the driver has a device for each placed LAG and no other", !placed == !device)
+        .about("{}", lag);
+    if (!placed) continue;
+    judge
+        .expect("a LAG's device has its destination and the bridge MAC",
+                device->destId() == aggregatePort(rig, placed->lagDestId()) &&
+                    device->hwLag() == placed->lagDestId().hwLag() && device->macAddr() == mac)
+        .about("{} has {} and {}", lag, device->destId(), device->macAddr());
+  }
+}
+
+void checkLagMembers(const Rig& rig, Judge& judge) {
+  std::map<std::string, SandDmaMembership> published;
+  for (const auto& [lag, placed] : rig.status->lagStatusIterator()) {
+    for (const auto& [port, id] : placed->memberIdIterator()) {
+      const std::string device = intfDeviceName(port);
+      const SandDmaMembership expected(intfDeviceName(lag), id.value());
+      published[device] = expected;
+      judge.expect("a member is in the driver", rig.driver->lagMember(device) == expected)
+          .unlessNow(awaitsDevice, !rig.hasKernelDevice(port))
+          .about("{} as {} of {}", port, id, lag);
+    }
+  }
+  for (const auto& [device, actual] : rig.driver->lagMemberIterator()) {
+    judge.expect("the driver has no other member", published[device] == actual)
+        .about("{} as {} of {}", device, actual.memberId(), actual.lagName());
+  }
+}
+
+void checkRoutedPorts(const Rig& rig, Judge& judge) {
+  for (const U16 vlan : internalVlans) {
+    const IntfId intf = rig.chassis->intfVlanIdTable()->routedPortName(Bridging::VlanId(vlan));
+    const std::string actual = rig.driver->routedPort(vlan);
+    const bool unplaced = isLag(intf) && !rig.status->lagStatusHas(intf);
+    if (intf.empty() || unplaced) {
+      judge.expect("a VLAN without a routed port is unbound", actual.empty())
+          .unlessNow(lagBindingInherited,
+                     unplaced && judge.plead(lagBindingInherited, vlan, actual))
+          .unlessNow(mistakenForParent, unplaced && judge.plead(mistakenForParent, vlan, actual))
+          .about("{} is bound to {}", vlan, actual);
+      continue;
+    }
+    const bool waits = !isLag(intf) && !rig.hasKernelDevice(intf);
+    judge.expect("a routed port is bound to its VLAN", actual == intfDeviceName(intf))
+        .unlessNow(awaitsDevice, waits && actual.empty())
+        .unlessNow(heirWaits, waits && judge.plead(heirWaits, vlan))
+        .unlessNow(mistakenForParent, waits && judge.plead(mistakenForParent, vlan, actual))
+        .about("{} of {} is bound to '{}'", vlan, intf, actual);
+  }
+}
+
+void checkVlanMap(const Rig& rig, Judge& judge) {
+  for (const U16 vlan : bridgedVlans) {
+    const U16 actual = rig.driver->vidToTopoId(vlan);
+    if (const auto topology = rig.chassis->brTopoConfig()->vidToTopoMap(Bridging::VlanId(vlan))) {
+      judge
+          .expect("a VLAN has its topology's id",
+                  actual == rig.status->swTopoId(topology->name()).value())
+          .about("{} of {} has {}", vlan, topology->name(), actual);
+    } else {
+      judge.expect("an unmapped VLAN has no topology id", actual == 0)
+          .unless(vlanUnmappedUnseen, vlan)
+          .about("{} has {}", vlan, actual);
+    }
+  }
+}
+
+/// The system port that takes the interface's state; a LAG's members leave theirs to the LAG.
+std::optional<U16> stpPortOf(const Rig& rig, IntfId intf) {
+  SystemPhyPortId port;
+  if (const auto lag = rig.status->lagStatus(intf)) {
+    if (lag->lagDestId().hwLag()) return static_cast<U16>(aggregatePort(rig, lag->lagDestId()));
+    port = lag->lagDestId().systemPhyPortId();
+  } else if (!rig.holdsMemberId(intf)) {
+    port = rig.status->systemPhyPortId(intf);
+  }
+  return port.isNull() ? std::nullopt : std::optional(port.value());
+}
+
+std::vector<U16> everySystemPort(const Rig& rig) {
+  std::vector<U16> ports;
+  for (const U32 slot : linecardSlots) {
+    for (const U16 port : systemPortsOf(slot)) ports.push_back(port);
+  }
+  for (U16 index = 0; index < maxLags; ++index) {
+    ports.push_back(
+        static_cast<U16>(lagIdToSysAggrPortId(rig.status->oldestFapInSystem(), LagId(index))));
+  }
+  return ports;
+}
+
+bool isContestedDestination(const Rig& rig, U16 sysPort) {
+  for (const auto& [_, lag] : rig.status->lagStatusIterator()) {
+    const SystemPhyPortId destination = lag->lagDestId().systemPhyPortId();
+    if (destination.value() == sysPort) return rig.isContested(rig.status->intfName(destination));
+  }
+  return false;
+}
+
+void checkPortStates(const Rig& rig, Judge& judge, const Bridging::Topology::TopoConfig& topology) {
+  const U16 id = rig.status->swTopoId(topology.name()).value();
+  std::map<U16, std::set<bool>> wanted;
+  for (const auto& [intf, config] : topology.topoPortConfigIterator()) {
+    if (const auto port = stpPortOf(rig, intf)) {
+      wanted[*port].insert(config->state() == Bridging::Topology::PortState::forwarding);
+    }
+  }
+  for (const U16 port : everySystemPort(rig)) {
+    const bool forwarding = rig.driver->forwarding(id, port);
+    const bool stale = port < SystemPhyPortId::null().value() && !rig.status->portMapValid();
+    const auto states = wanted.find(port);
+    if (states == wanted.end()) {
+      judge.expect("a port outside the topology does not forward", !forwarding)
+          .unless(memberKeepsState, topology.name(), port)
+          .unlessNow(mapInvalid, stale)
+          .about("{} in {}", port, topology.name());
+      continue;
+    }
+    judge.expect("a port has its state", states->second == std::set{forwarding})
+        .unless(portShared, port)
+        .unlessNow(portShared, isContestedDestination(rig, port))
+        .unlessNow(mapInvalid, stale)
+        .about("{} in {} {}", port, topology.name(), forwarding ? "forwards" : "blocks");
+  }
+}
+
+}  // namespace
+
+void checkDriver(const Rig& rig, Judge& judge) {
+  checkLagDevices(rig, judge);
+  checkLagMembers(rig, judge);
+  checkRoutedPorts(rig, judge);
+  checkVlanMap(rig, judge);
+  for (const auto& [_, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
+    checkPortStates(rig, judge, *topology);
+  }
+}
+
+}  // namespace Simulation

@@ -1,0 +1,88 @@
+#include "system/Excuses.h"
+
+#include "entities/SandConfig.gen.h"
+
+namespace Simulation {
+namespace {
+
+bool isStopped(const Rig& rig) { return rig.phase() == Rig::Phase::stopped; }
+
+void excuseSoftwareLag(const Rig& rig, Judge& judge, const LagStatus& lag, IntfId member) {
+  const SystemPhyPortId destination = lag.lagDestId().systemPhyPortId();
+  if (!destination.isNull()) {
+    if (!rig.isOnReadyCard(member)) judge.grant(destinationLeft, lag.intfId());
+    if (rig.status->intfName(destination) != member) judge.grant(portShared, destination);
+    return;
+  }
+  const auto card = rig.cardOf(member);
+  const bool comesAlone = card && (card->portChangeUnseen() || card->removedPortCount() > 0);
+  if (comesAlone || !lag.memberIdHas(member)) judge.grant(arrivalUnnoticed, lag.intfId());
+}
+
+void excuseLags(const Rig& rig, Judge& judge) {
+  for (const IntfId lag : allLags()) {
+    const Intfs members = rig.membersOf(lag);
+    if (members.size() > maxMembersPerLag) {
+      for (const IntfId port : members) judge.grant(overflowed, lag, port);
+    }
+    const auto placed = rig.status->lagStatus(lag);
+    if (!placed || placed->lagDestId().hwLag()) continue;
+    if (isStopped(rig) && rig.wantsHardware(lag)) judge.grant(grewUnseen, lag);
+    if (!members.empty()) excuseSoftwareLag(rig, judge, *placed, members.front());
+  }
+}
+
+/// While the map is invalid, a topology may still know the port under any id of its slot.
+std::vector<U16> systemPortsKnownFor(const Rig& rig, IntfId port) {
+  if (!rig.status->portMapValid()) return systemPortsOf(slotOf(port));
+  return {rig.status->systemPhyPortId(port).value()};
+}
+
+void excuseMembers(const Rig& rig, Judge& judge) {
+  for (const IntfId port : allPorts()) {
+    if (!rig.holdsMemberId(port)) continue;
+    for (const auto& [topology, _] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
+      // A standby goes on under an id that is no longer published.
+      const SwTopoId id = rig.status->swTopoId(topology);
+      for (const U16 sysPort : systemPortsKnownFor(rig, port)) {
+        if (id.isNull() || rig.driver->forwarding(id.value(), sysPort)) {
+          judge.grant(memberKeepsState, topology, sysPort);
+        }
+      }
+    }
+  }
+}
+
+/// What changes while no agent runs.
+void excuseUnseenChanges(const Rig& rig, Judge& judge) {
+  for (const auto& [vlan, _] : rig.driver->vidToTopoIdIterator()) {
+    if (rig.chassis->brTopoConfig()->vidToTopoMapHas(Bridging::VlanId(vlan))) continue;
+    judge.grant(vlanUnmappedUnseen, vlan);
+  }
+  for (const auto& [intf, vlan] : rig.chassis->intfVlanIdTable()->internalVlanIdIterator()) {
+    const std::string bound = rig.driver->routedPort(vlan.value());
+    if (bound.starts_with(intfDeviceName(intf) + '.')) judge.grant(mistakenForParent, vlan, bound);
+    if (isLag(intf) && !bound.empty()) judge.grant(lagBindingInherited, vlan, intfDeviceName(intf));
+  }
+}
+
+/// The cards are handed over only when the agent is initialised.
+void excuseCards(const Rig& rig, Judge& judge) {
+  if (!rig.chassis->sysSliceConfig()->cellConfigHas(rig.status->macTableUpdater())) {
+    judge.grant(updaterPulledUnseen, rig.status->macTableUpdater());
+  }
+  if (rig.status->portMapValid()) return;
+  judge.grant(awaitsCard);
+  for (const auto& [slot, _] : rig.chassis->cardIterator()) judge.grant(awaitsCard, slot);
+}
+
+}  // namespace
+
+void grantExcuses(const Rig& rig, Judge& judge) {
+  excuseLags(rig, judge);
+  excuseMembers(rig, judge);
+  if (isStopped(rig)) excuseUnseenChanges(rig, judge);
+  if (rig.phase() != Rig::Phase::running) excuseCards(rig, judge);
+}
+
+}  // namespace Simulation

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "system/Judge.h"
+#include "system/Rig.h"
+
+// The odd states that the agent is meant to leave, or is known to.
+namespace Simulation {
+
+inline constexpr Excuse overflowed{"a member that found its LAG full gets no id later"};
+inline constexpr Excuse grewUnseen{
+    "a software LAG that grew unseen and found no index waits for a member to change"};
+inline constexpr Excuse destinationLeft{"a software LAG keeps the port of a member that has gone"};
+inline constexpr Excuse arrivalUnnoticed{
+    "a software LAG looks again only when a whole card comes up with a member that holds an id"};
+
+inline constexpr Excuse awaitsCard{
+    "a map found invalid at the start stays so until the cards have reported ready"};
+inline constexpr Excuse updaterPulledUnseen{
+    "an updater that left unseen is struck off by the next line card"};
+
+inline constexpr Excuse awaitsDevice{"it waits for its kernel device"};
+inline constexpr Excuse mistakenForParent{
+    "the repair at the start takes a bound sub-interface for its parent"};
+inline constexpr Excuse heirWaits{
+    "a VLAN keeps its last device while its next one is not in the kernel"};
+inline constexpr Excuse lagBindingInherited{
+    "the repair at the start binds a routed LAG whether or not it is placed"};
+inline constexpr Excuse vlanUnmappedUnseen{"a start writes only the VLANs that are mapped"};
+inline constexpr Excuse mapInvalid{"the topologies follow a valid port map only"};
+inline constexpr Excuse memberKeepsState{"a LAG member's own system port is never written"};
+inline constexpr Excuse portShared{
+    "a software LAG sends to a port that is not its own, and the last writer wins"};
+
+/// Grants the excuses that the latest change has given cause for.
+void grantExcuses(const Rig& rig, Judge& judge);
+
+}  // namespace Simulation

@@ -1,0 +1,45 @@
+#include "system/Judge.h"
+
+#include <utility>
+
+namespace Simulation {
+
+std::string Tally::text() const {
+  std::string lines = fmt::format("{:>10} changes\n", changes);
+  for (const auto& [rule, counts] : rules) {
+    lines += fmt::format("{:>10} held: {}\n", counts.held, rule);
+    for (const auto& [reason, count] : counts.excused) {
+      lines += fmt::format("{:>10}     excused: {}\n", count, reason);
+    }
+  }
+  return lines;
+}
+
+Judge::Verdict Judge::Verdict::unlessNow(const Excuse& excuse, bool applies) {
+  if (broken_ && applies) {
+    broken_ = false;
+    ++judge_.tally_.rules[rule_].excused[excuse.reason];
+    judge_.needed_.insert(&excuse);
+  }
+  return *this;
+}
+
+Judge::Verdict Judge::expect(std::string_view rule, bool holds) {
+  tally_.rules[rule].held += holds;
+  return Verdict(*this, rule, holds);
+}
+
+bool Judge::renew(const Grant& grant) {
+  if (!granted_.contains(grant)) return false;
+  pleaded_.insert(grant);
+  return true;
+}
+
+bool Judge::needed(const Excuse& excuse) const { return needed_.contains(&excuse); }
+
+void Judge::endRound() {
+  granted_ = std::exchange(pleaded_, {});
+  needed_.clear();
+}
+
+}  // namespace Simulation

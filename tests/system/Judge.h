@@ -1,0 +1,102 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "zyl/Text.h"
+
+namespace Simulation {
+
+/// Why a rule may be broken without fault.
+struct Excuse {
+  std::string_view reason;
+};
+
+struct Failure {
+  std::string rule;
+  std::string detail;
+};
+
+/// How often each rule held, and how often each excuse was needed instead.
+struct Tally {
+  struct Rule {
+    U64 held = 0;
+    std::map<std::string_view, U64> excused;
+  };
+
+  std::string text() const;
+
+  std::map<std::string_view, Rule> rules;
+  U64 changes = 0;
+};
+
+/// Applies the rules, as in
+///     judge.expect("a member holds an id", held).unless(overflow, lag, port).about("{}", port);
+/// An excuse is granted for one subject, and lapses at the first round that does not need it.
+class Judge {
+ public:
+  class [[nodiscard]] Verdict {
+   public:
+    Verdict(Judge& judge, std::string_view rule, bool holds)
+        : judge_(judge), rule_(rule), broken_(!holds) {}
+
+    /// An excuse that was granted earlier.
+    template <class... Subject>
+    Verdict unless(const Excuse& excuse, const Subject&... subject) {
+      return unlessNow(excuse, broken_ && judge_.plead(excuse, subject...));
+    }
+
+    /// An excuse that rests on the present inputs.
+    Verdict unlessNow(const Excuse& excuse, bool applies);
+
+    /// Throws the `Failure`, if it is one.
+    template <class... Arguments>
+    void about(fmt::format_string<Zyl::TextOf<Arguments>...> detail,
+               const Arguments&... arguments) {
+      if (broken_) throw Failure{std::string(rule_), Zyl::format(detail, arguments...)};
+    }
+
+   private:
+    Judge& judge_;
+    std::string_view rule_;
+    bool broken_;
+  };
+
+  explicit Judge(Tally& tally) : tally_(tally) {}
+
+  Verdict expect(std::string_view rule, bool holds);
+
+  template <class... Subject>
+  void grant(const Excuse& excuse, const Subject&... subject) {
+    granted_.insert(grantOf(excuse, subject...));
+  }
+
+  /// Whether the excuse was granted; if so it lasts into the next round.
+  template <class... Subject>
+  bool plead(const Excuse& excuse, const Subject&... subject) {
+    return renew(grantOf(excuse, subject...));
+  }
+
+  /// Whether the present round has needed the excuse so far, for any subject.
+  bool needed(const Excuse& excuse) const;
+  void endRound();
+
+ private:
+  using Grant = std::pair<const Excuse*, std::string>;
+
+  template <class... Subject>
+  static Grant grantOf(const Excuse& excuse, const Subject&... subject) {
+    return {&excuse, (std::string() + ... + (Zyl::text(subject) + ' '))};
+  }
+
+  bool renew(const Grant& grant);
+
+  Tally& tally_;
+  std::set<Grant> granted_;
+  std::set<Grant> pleaded_;
+  std::set<const Excuse*> needed_;
+};
+
+}  // namespace Simulation

@@ -1,0 +1,145 @@
+#include "system/Rig.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+#include "chassis/ByName.h"
+#include "entities/KernelNetworkInfo.gen.h"
+#include "entities/Lag.gen.h"
+#include "entities/SandConfig.gen.h"
+#include "zyl/Activity.h"
+#include "zyl/Singleton.h"
+
+namespace Simulation {
+namespace {
+
+Zyl::Ptr<SandDmaDriver> freshDriver() {
+  Zyl::singletonDelAll();
+  Zyl::activityManager().steppedIs(true);
+  return Zyl::singleton<SandDmaDriver>();
+}
+
+size_t placeOf(IntfId port) { return std::ranges::find(allPorts(), port) - allPorts().begin(); }
+
+}  // namespace
+
+const Intfs& allPorts() {
+  static const Intfs ports = [] {
+    Intfs names;
+    for (const U32 slot : linecardSlots) {
+      for (U32 port = 1; port <= portsPerCard; ++port) {
+        names.emplace_back(Zyl::format("Ethernet{}/{}", slot, port));
+      }
+    }
+    return names;
+  }();
+  return ports;
+}
+
+const Intfs& allLags() {
+  static const Intfs lags{IntfId("Port-Channel1"), IntfId("Port-Channel2"), IntfId("Port-Channel3"),
+                          IntfId("Port-Channel4"), IntfId("Port-Channel5")};
+  return lags;
+}
+
+U32 slotOf(IntfId port) { return linecardSlots.at(placeOf(port) / portsPerCard); }
+
+std::vector<U16> systemPortsOf(U32 slot) {
+  std::vector<U16> ports(SlotInfo::numSystemPhyPortIds(Fru::SlotId(slot)));
+  std::iota(ports.begin(), ports.end(), SlotInfo::firstSystemPhyPortId(Fru::SlotId(slot)).value());
+  return ports;
+}
+
+Rig::Rig()
+    : driver(freshDriver()),
+      chassis(Host::chassisFactory("chassis")),
+      status(chassis->sysStatus()) {
+  constexpr U32 systemPortsPerSlot = 12;
+  status->maxLagsIs(maxLags);
+  status->maxMembersPerLagIs(maxMembersPerLag);
+  chassis->sysFruConfig()->maxGSysportsPerSlotIs(systemPortsPerSlot);
+  chassis->sysCliConfig()->initialFabricMonitoringDelayIs(5);
+  chassis->sysCliConfig()->fabricResetDelayAfterProblemIs(2);
+  chassis->sysCliConfig()->minFabricResetIntervalIs(20);
+  chassis->sysCliConfig()->fabricResetTimeoutIs(10);
+}
+
+Rig::Phase Rig::phase() const {
+  if (!chassis->agentSm()) return Phase::stopped;
+  return chassis->hwSyncSm() ? Phase::running : Phase::built;
+}
+
+bool Rig::standby() const {
+  return Host::byName(chassis->corvaneSsoStatus())("standby").as<bool>();
+}
+
+void Rig::settle() {
+  if (standby()) {
+    for (const char* topology : topologyNames) publishAsPeer(topology, SwTopoId::min().value());
+  }
+  Zyl::activityManager().advance(0);
+}
+
+void Rig::publishAsPeer(const Zyl::Name& topology, U16 firstChoice) {
+  if (!chassis->brTopoConfig()->topoConfigHas(topology)) {
+    status->swTopoIdDel(topology);
+  } else if (!status->swTopoIdHas(topology)) {
+    std::set<U16> taken;
+    for (const auto& [_, id] : status->swTopoIdIterator()) taken.insert(id.value());
+    while (taken.contains(firstChoice)) ++firstChoice;
+    status->swTopoIdIs(topology, SwTopoId(firstChoice));
+  }
+}
+
+Zyl::Ptr<Host::Card> Rig::cardOf(IntfId port) const {
+  return chassis->card(Fru::SlotId(slotOf(port)));
+}
+
+bool Rig::isOnReadyCard(IntfId port) const {
+  const auto card = cardOf(port);
+  return card && card->status()->hwState() == Cell::HwState::ready &&
+         card->hasPort(static_cast<U32>(placeOf(port) % portsPerCard) + 1);
+}
+
+bool Rig::hasKernelDevice(IntfId intf) const {
+  const std::string device = intfDeviceName(intf);
+  return chassis->kernelNetworkInfoRoot()->interfaceByNameHas(device.substr(0, device.find('.')));
+}
+
+Intfs Rig::membersOf(IntfId lag) const {
+  Intfs members;
+  if (const auto listed = chassis->ethLagIntfStatusDir()->intfStatus(lag)) {
+    for (const auto& [port, _] : listed->memberIterator()) {
+      if (!Umbric::PeerEthIntfId::isPeerEthIntfId(port)) members.push_back(port);
+    }
+  }
+  return members;
+}
+
+bool Rig::wantsHardware(IntfId lag) const {
+  U32 configured = 0;
+  for (const auto& [port, entry] : chassis->lagConfigDir()->phyIntfIterator()) {
+    if (Umbric::PeerEthIntfId::isPeerEthIntfId(port)) continue;
+    configured += entry->lag() && entry->lag()->intfId() == lag;
+  }
+  return configured > 1 || membersOf(lag).size() > 1;
+}
+
+/// A LAG that waits for an index claims nothing.
+bool Rig::isContested(IntfId port) const {
+  U32 claims = 0;
+  for (const auto& [lag, listed] : chassis->ethLagIntfStatusDir()->intfStatusIterator()) {
+    claims += status->lagStatusHas(lag) && listed->memberHas(port);
+  }
+  return claims > 1;
+}
+
+bool Rig::holdsMemberId(IntfId port) const {
+  for (const auto& [_, lag] : status->lagStatusIterator()) {
+    if (lag->memberIdHas(port)) return true;
+  }
+  return false;
+}
+
+}  // namespace Simulation

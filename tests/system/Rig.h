@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "chassis/BridgingAgents.gen.h"
+#include "chassis/Card.gen.h"
+#include "chassis/Chassis.gen.h"
+#include "driver/Controls.gen.h"
+#include "driver/Helpers.h"
+#include "entities/Bridging.gen.h"
+#include "entities/Interface.gen.h"
+#include "entities/IntfVlanId.gen.h"
+#include "entities/SandLag.gen.h"
+#include "entities/SandStatus.gen.h"
+
+namespace Simulation {
+
+using namespace Hardware::Sand;
+using Umbric::IntfId;
+using Intfs = std::vector<IntfId>;
+
+// The names that the changes draw from. There are few of each, so that they collide.
+inline constexpr U32 maxLags = 3;
+inline constexpr U32 maxMembersPerLag = 3;
+inline constexpr U32 portsPerCard = 4;
+inline constexpr std::array<U32, 3> linecardSlots{3, 4, 5};
+inline constexpr std::array<U32, 2> fabricSlots{21, 22};
+inline constexpr std::array<U16, 4> bridgedVlans{1, 10, 20, 4094};
+inline constexpr std::array<U16, 5> internalVlans{1006, 1007, 1008, 1009, 1010};
+inline constexpr std::array topologyNames{"Mst0", "Mst1", "Mst2"};
+const Intfs& allPorts();
+const Intfs& allLags();
+
+inline bool isLag(IntfId intf) { return Umbric::PortChannelIntfId::isPortChannelIntfId(intf); }
+U32 slotOf(IntfId port);
+std::vector<U16> systemPortsOf(U32 slot);
+
+/// A small chassis with tight limits, on a fresh driver and clock. It answers questions from the
+/// mounted entities alone, never from the agent's machines.
+class Rig {
+ public:
+  enum class Phase { stopped, built, running };
+
+  Rig();
+
+  Phase phase() const;
+  bool standby() const;
+
+  /// Runs the loop until nothing is due, with the other supervisor's ids up to date.
+  void settle();
+  /// What the active supervisor would publish for one topology, while this one is the standby.
+  void publishAsPeer(const Zyl::Name& topology, U16 firstChoice);
+
+  Zyl::Ptr<Host::Card> cardOf(IntfId port) const;
+  bool isOnReadyCard(IntfId port) const;
+  /// A sub-interface counts as having its parent's device.
+  bool hasKernelDevice(IntfId intf) const;
+
+  /// Without the peer switch's ports.
+  Intfs membersOf(IntfId lag) const;
+  bool wantsHardware(IntfId lag) const;
+  bool isContested(IntfId port) const;
+  bool holdsMemberId(IntfId port) const;
+
+  const Zyl::Ptr<SandDmaDriver> driver;
+  const Zyl::Ptr<Host::Chassis> chassis;
+  const Zyl::Ptr<Status> status;
+};
+
+}  // namespace Simulation

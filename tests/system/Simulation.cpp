@@ -1,0 +1,178 @@
+#include "system/Simulation.h"
+
+#include <csignal>
+#include <cstring>
+
+#include "chassis/ByName.h"
+#include "support/Observe.h"
+#include "system/Checks.h"
+#include "system/Excuses.h"
+#include "zyl/Activity.h"
+
+namespace Simulation {
+namespace {
+
+using Steps = std::vector<U32>;
+
+constexpr double secondsPerStep = 0.001;
+constexpr double refusedShareOfCalls = 0.2;
+
+struct Recipe {
+  Driver driver;
+  U32 seed;
+  U32 changes;
+};
+
+std::string report(const Recipe& recipe, const Run& run, const Failure& failure) {
+  std::string text = fmt::format("Seed {} broke the rule \"{}\": {}\nThe steps:\n", recipe.seed,
+                                 failure.rule, failure.detail);
+  for (const std::string& line : run.story) text += "  " + line + '\n';
+  return text + fmt::format(
+                    "To replay: system-test --gtest_filter={}.{} --first-seed={} --seeds=1 "
+                    "--steps={}\n",
+                    testing::UnitTest::GetInstance()->current_test_suite()->name(),
+                    testing::UnitTest::GetInstance()->current_test_info()->name(), recipe.seed,
+                    recipe.changes);
+}
+
+/// Reports the run if the process is stopped under it.
+class LastWords {
+ public:
+  LastWords(const Recipe& recipe, const Run& run) : recipe_(recipe), run_(run) {
+    current_ = this;
+    for (const int number : fatal) former_[number] = std::signal(number, speak);
+  }
+
+  ~LastWords() { restore(); }
+
+ private:
+  static constexpr std::array fatal{SIGABRT, SIGSEGV};
+
+  // Not safe in a signal handler, but the process is lost anyway.
+  static void speak(int number) {
+    current_->restore();
+    const Failure failure{"the agent runs on", strsignal(number)};
+    std::fputs(report(current_->recipe_, current_->run_, failure).c_str(), stderr);
+  }
+
+  void restore() const {
+    for (const auto& [number, handler] : former_) std::signal(number, handler);
+  }
+
+  static inline const LastWords* current_ = nullptr;
+  const Recipe& recipe_;
+  const Run& run_;
+  std::map<int, void (*)(int)> former_;
+};
+
+struct Outcome {
+  std::string rule;
+  std::string report;
+};
+
+template <class Play>
+std::optional<Outcome> attempt(const Recipe& recipe, Tally& tally, Play play) {
+  Run run(recipe.driver, recipe.seed, tally);
+  const LastWords lastWords(recipe, run);
+  Failure failure;
+  try {
+    play(run);
+    run.check();
+    return std::nullopt;
+  } catch (const Failure& broken) {
+    failure = broken;
+  } catch (const std::exception& raised) {
+    failure = {"a legal change raises nothing", raised.what()};
+  }
+  Testing::takeVerificationFailures();
+  Testing::takeEscapedExceptions();
+  return Outcome{failure.rule, report(recipe, run, failure)};
+}
+
+/// Leaves out ever shorter stretches of the steps for as long as the same rule breaks.
+Outcome shorten(const Recipe& recipe, Steps steps, Outcome outcome) {
+  Tally uncounted;
+  for (size_t stretch = steps.size() / 2; stretch > 0;) {
+    const size_t before = steps.size();
+    for (size_t end = steps.size(); end >= stretch; end -= stretch) {
+      Steps fewer = steps;
+      fewer.erase(fewer.begin() + (end - stretch), fewer.begin() + end);
+      const auto again = attempt(recipe, uncounted, [&](Run& run) {
+        for (const U32 step : fewer) run.take(step);
+      });
+      if (!again || again->rule != outcome.rule) continue;
+      steps = fewer;
+      outcome = *again;
+    }
+    if (steps.size() == before) stretch /= 2;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+Run::Run(Driver driver, U32 seed, Tally& tally) : driver(driver), judge(tally) {
+  if (driver == Driver::failing) rig.driver->failAtRandom(refusedShareOfCalls, seed);
+}
+
+void Run::take(U32 step) {
+  Dice dice(step);
+  Zyl::activityManager().spend(secondsPerStep);
+  change(*this, dice);
+  grantExcuses(rig, judge);
+}
+
+void Run::buildAgent(bool slowCopier) {
+  grantExcuses(rig, judge);
+  tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
+  rig.chassis->buildAgent();
+  const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
+  if (slowCopier) copier("backlogQuantumIs", 0.0);
+}
+
+void Run::initAgent() {
+  grantExcuses(rig, judge);
+  tell("initialise the agent");
+  rig.chassis->initAgent();
+}
+
+void Run::check() {
+  if (rig.phase() == Rig::Phase::stopped) buildAgent(/*slowCopier=*/false);
+  if (rig.phase() == Rig::Phase::built) initAgent();
+  grantExcuses(rig, judge);
+  tell("settle and check");
+  rig.settle();
+  grantExcuses(rig, judge);
+
+  checkNothingEscaped(judge);
+  checkIds(rig, judge);
+  if (driver == Driver::reliable) {
+    checkPortMap(rig, judge);
+    checkMacTableUpdater(rig, judge);
+    checkLagDestinations(rig, judge);
+    checkDriver(rig, judge);
+    checkVerification(rig, judge);
+  } else {
+    Testing::takeVerificationFailures();  // A refused call is just what verification reports.
+  }
+  judge.endRound();
+}
+
+std::optional<std::string> simulate(Driver driver, U32 seed, U32 changes, Tally& tally) {
+  const Recipe recipe{driver, seed, changes};
+  std::mt19937 source(seed);
+  Steps steps;
+  const auto outcome = attempt(recipe, tally, [&](Run& run) {
+    for (U32 made = 0; made < changes;) {
+      const size_t told = run.story.size();
+      run.take(steps.emplace_back(source()));
+      if (run.story.size() == told) continue;
+      ++made;
+      ++tally.changes;
+    }
+  });
+  if (!outcome) return std::nullopt;
+  return shorten(recipe, steps, *outcome).report;
+}
+
+}  // namespace Simulation

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+
+#include "system/Dice.h"
+#include "system/Judge.h"
+#include "system/Rig.h"
+
+namespace Simulation {
+
+enum class Driver { reliable, failing };
+
+/// One life of a chassis. A step is a number that decides a change and its arguments, and does
+/// nothing where that change would not be legal; so any steps can be left out of a run.
+class Run {
+ public:
+  Run(Driver driver, U32 seed, Tally& tally);
+
+  /// Throws a `Failure`.
+  void take(U32 step);
+
+  /// Tells of a change before it is made, as it may stop the process.
+  template <class... Arguments>
+  void tell(fmt::format_string<Zyl::TextOf<Arguments>...> change, const Arguments&... arguments) {
+    story.push_back(Zyl::format(change, arguments...));
+  }
+
+  /// Brings the agent up if it is not, lets things settle and applies the rules.
+  void check();
+  void buildAgent(bool slowCopier);
+  void initAgent();
+
+  const Driver driver;
+  Rig rig;
+  Judge judge;
+  std::vector<std::string> story;
+};
+
+/// Makes one random change, or none; see `Run`.
+void change(Run& run, Dice& dice);
+
+/// Makes that many changes. A failure is told with the fewest steps found that still lead to it; a
+/// fatal one is printed with all of them.
+std::optional<std::string> simulate(Driver driver, U32 seed, U32 changes, Tally& tally);
+
+}  // namespace Simulation
