@@ -26,7 +26,11 @@ def device_of(interface):
 
 def system_port(lag):
     destination = status.lagStatus(lag).lagDestId()
-    return FIRST_LAG_PORT + destination.lagId() if destination.hwLag() else destination.systemPhyPortId()
+    return (
+        FIRST_LAG_PORT + destination.lagId()
+        if destination.hwLag()
+        else destination.systemPhyPortId()
+    )
 
 
 def driver_lags():
@@ -34,7 +38,9 @@ def driver_lags():
     for lag in LAGS:
         device = driver.interface(device_of(lag))
         members = " ".join(f"{id}:{device.member(id)}" for id in zyl.keys(device, "member"))
-        rows.append((device.name(), "hardware" if device.hwLag() else "software", system_port(lag), members))
+        rows.append(
+            (device.name(), "hardware" if device.hwLag() else "software", system_port(lag), members)
+        )
     return rows
 
 
@@ -45,7 +51,9 @@ def show_lags():
 def show_port_map():
     ports = sum(name.startswith("Ethernet") for name in zyl.keys(status, "systemPhyPortId"))
     assert status.portMapValid()
-    print(f"  port map version {status.portMapVersionNumber()} holds {ports} Ethernet ports;", end=" ")
+    print(
+        f"  port map version {status.portMapVersionNumber()} holds {ports} Ethernet ports;", end=" "
+    )
     print(f"{status.macTableUpdater()} updates the MAC table")
 
 
@@ -85,7 +93,9 @@ rows = []
 for topology in TOPOLOGIES:
     id = status.swTopoId(topology)
     vlans = [vlan for vlan in zyl.keys(driver, "vidToTopoId") if driver.vidToTopoId(vlan) == id]
-    states = ["forwarding" if driver.forwarding(id, system_port(lag)) else "blocked" for lag in LAGS]
+    states = [
+        "forwarding" if driver.forwarding(id, system_port(lag)) else "blocked" for lag in LAGS
+    ]
     rows.append((topology, id, f"{vlans[0]}-{vlans[-1]}", *states))
     assert states.count("blocked") == 1
 table(["topology", "id", "VLANs", *map(device_of, LAGS)], rows)
@@ -97,7 +107,10 @@ chassis.sflowHwConfig().sampleRateIs(20000)
 chassis.sflowHwConfig().enabledIs(True)
 driver.rxSflowCountInc(1250)
 zyl.advance(2)
-table(["VLAN", "routed device"], [(vlan, driver.routedPort(vlan)) for vlan in zyl.keys(driver, "routedPort")])
+table(
+    ["VLAN", "routed device"],
+    [(vlan, driver.routedPort(vlan)) for vlan in zyl.keys(driver, "routedPort")],
+)
 print(f"  the chips sample one in {driver.sflowRate('arad').hwSampleRate()};", end=" ")
 print(f"{chassis.sflowHwStatus().hwSamples()} samples so far")
 

@@ -39,7 +39,10 @@ def show_driver():
     kind = "hardware" if driver.interface("po1").hwLag() else "software"
     listed = " ".join(f"{id}:{device}" for id, device in members().items())
     state = "forwarding" if forwards(lag_port()) else "blocked"
-    table(["LAG", "kind", "system port", "state", "members"], [["po1", kind, lag_port(), state, listed]])
+    table(
+        ["LAG", "kind", "system port", "state", "members"],
+        [["po1", kind, lag_port(), state, listed]],
+    )
 
 
 step("With one member, the LAG borrows that member's system port")

@@ -19,7 +19,9 @@ def write_if_changed(path, text):
 def main():
     parser = argparse.ArgumentParser(prog="typegen", description=__doc__)
     parser.add_argument("--output", type=Path, required=True, help="folder for the generated files")
-    parser.add_argument("roots", type=Path, nargs="+", help="each sees its own and the first's types")
+    parser.add_argument(
+        "roots", type=Path, nargs="+", help="each sees its own and the first's types"
+    )
     arguments = parser.parse_args()
     try:
         generated = render(load(arguments.roots))

@@ -2,9 +2,10 @@
 
 from functools import cache, cached_property
 
-from .attributes import Scalar, make_attribute
+from .attributes import Scalar
 from .cpp import Function, Parameter, lower_first, names, string_literal
 from .definitions import NUMBERS, as_list
+from .forms import make_attribute
 
 FIRST_ATTRIBUTE_ID = 258
 FORWARDERS = {
@@ -61,7 +62,9 @@ class Range(Declared):
         else:
             type_.fail("needs 'range: [lowest, highest]' or 'values'")
         default = definition.get("default", str(valid[0]))
-        self.default = self.constants[default] if default in self.constants else self.number(default)
+        self.default = (
+            self.constants[default] if default in self.constants else self.number(default)
+        )
         if self.default not in valid:
             type_.fail(f"the default {self.default} is out of range")
         self.message = string_literal(definition.get("message", f"{type_.short_name} out of range"))
@@ -111,7 +114,9 @@ class Class(Declared):
         return visible | {attribute.name: attribute for attribute in self.attributes}
 
     def attribute(self, name, fail):
-        return self.visible_attributes.get(name) or fail(f"{self.type.name} has no attribute '{name}'")
+        return self.visible_attributes.get(name) or fail(
+            f"{self.type.name} has no attribute '{name}'"
+        )
 
     def path(self, text, fail):
         """The two attributes of `input.field`."""
@@ -183,7 +188,9 @@ class Class(Declared):
         body = [a.require_present(a.name) for a in self.arguments if a.flag("required")]
         body += [f"const Zyl::Ptr<{name}> zylNew(new {name}({names(self.parameters)}));"]
         body += ["zylNew->start();", "return zylNew;"]
-        return Function(f"Zyl::Ptr<{self.type.cpp}>", f"{name}Is", self.parameters, body, prefix="static ")
+        return Function(
+            f"Zyl::Ptr<{self.type.cpp}>", f"{name}Is", self.parameters, body, prefix="static "
+        )
 
     @property
     def factory(self):
@@ -200,7 +207,9 @@ class Class(Declared):
         """The functions that people write."""
         operations, helpers = self.declared("operations"), self.declared("helpers")
         for operation in operations:
-            operation.access = "reads" if operation.const or "static" in operation.prefix else "writes"
+            operation.access = (
+                "reads" if operation.const or "static" in operation.prefix else "writes"
+            )
         for helper in helpers:
             helper.private = True
         return operations + self.declared("methods") + helpers
@@ -250,7 +259,9 @@ class Class(Declared):
 
     @property
     def data(self):
-        members = [text.rstrip().rstrip(";") + ";" for text in as_list(self.definition.get("members"))]
+        members = [
+            text.rstrip().rstrip(";") + ";" for text in as_list(self.definition.get("members"))
+        ]
         generated = [line for attribute in self.attributes for line in attribute.data()]
         return generated + [self.type.file.qualify(member, self.type.name) for member in members]
 

@@ -47,7 +47,9 @@ class Function:
     def declaration(self):
         parameters = ", ".join(f"{p.type} {p.name}{p.default}" for p in self.parameters)
         name = self.name.rpartition("::")[2]
-        return f"{self.prefix}{self.result} {name}({parameters}){' const' * self.const}{self.suffix}"
+        return (
+            f"{self.prefix}{self.result} {name}({parameters}){' const' * self.const}{self.suffix}"
+        )
 
 
 def parse_signature(text):

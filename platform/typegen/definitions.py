@@ -35,7 +35,9 @@ class Loader(getattr(yaml, "CBaseLoader", yaml.BaseLoader)):
         keys = [key.value for key, _ in node.value]
         for key, _ in node.value:
             if keys.count(key.value) > 1:
-                raise yaml.MarkedYAMLError(None, None, f"'{key.value}' is given twice", key.start_mark)
+                raise yaml.MarkedYAMLError(
+                    None, None, f"'{key.value}' is given twice", key.start_mark
+                )
         return super().construct_mapping(node, deep)
 
 

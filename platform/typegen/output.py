@@ -64,7 +64,9 @@ class Unit:
         declare = TEMPLATES.get_template("declarations.j2").module.declare
         self.declarations = {t: str(declare(t)) for t in self.types if standalone(t) is t}
 
-        mentioned = self.mentioned(*self.declarations.values(), *(f.declaration for f in self.functions))
+        mentioned = self.mentioned(
+            *self.declarations.values(), *(f.declaration for f in self.functions)
+        )
         complete = set().union(*map(self.needed_complete, self.declarations))
         complete |= {type_ for type_ in mentioned if not type_.is_object}
         self.header_includes = self.includes(complete)
@@ -93,7 +95,9 @@ class Unit:
 
     def render_header(self, mentioned):
         needs = {
-            type_: sorted(self.needed_complete(type_) & self.declarations.keys(), key=self.types.index)
+            type_: sorted(
+                self.needed_complete(type_) & self.declarations.keys(), key=self.types.index
+            )
             for type_ in self.declarations
         }
         order = in_order(needs, f"{self.file.path}: these types need each other")

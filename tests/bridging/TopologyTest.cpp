@@ -27,6 +27,11 @@ class Topologies : public BridgingTest {
     return Zyl::format("sandDmaTopoPortStateSet({}, 0, true, false)", topoId);
   }
 
+  static std::string write(U16 sysPort, bool forwarding, int topoId = 1) {
+    return Zyl::format("sandDmaTopoPortStateSet({}, {}, false, {})", topoId, sysPort,
+                       forwarding ? "true" : "false");
+  }
+
   const Zyl::Ptr<Host::StpAgent> stp = chassis->stpAgent();
 };
 
@@ -140,11 +145,6 @@ class PortStates : public Topologies {
   void forward(Umbric::IntfId port) { stp->setPortState("A", port, PortState::forwarding); }
   void block(Umbric::IntfId port) { stp->setPortState("A", port, PortState::discarding); }
   bool forwards(U16 sysPort) const { return driver->forwarding(1, sysPort); }
-
-  static std::string write(U16 sysPort, bool forwarding) {
-    return Zyl::format("sandDmaTopoPortStateSet(1, {}, false, {})", sysPort,
-                       forwarding ? "true" : "false");
-  }
 };
 
 TEST_F(PortStates, APortIsWrittenOnceAndAWholeTopologyIsReset) {
@@ -163,14 +163,24 @@ TEST_F(PortStates, APortIsWrittenOnceAndAWholeTopologyIsReset) {
                           write(sysPort(1), false), reset(1)));
 }
 
-TEST_F(PortStates, TheStateFollowsTheCardOutAndIn) {
+TEST_F(Topologies, EveryTopologyFollowsThePortMap) {
   start();
-  forward(et(1));
-  const U16 port = sysPort(1);
-  card->readyIs(false);
-  EXPECT_FALSE(forwards(port));
-  card->readyIs(true);
-  EXPECT_TRUE(forwards(port));
+  addLag(1, {2, 3});
+  advance(0);
+  for (const char* name : {"A", "B"}) {
+    stp->addTopology(name);
+    for (const auto port : {et(1), et(2), po(1)}) {
+      stp->setPortState(name, port, PortState::forwarding);
+    }
+  }
+  const auto bothWrite = [port = sysPort(1)](bool forwarding) {
+    return ElementsAre(write(port, forwarding, 1), write(port, forwarding, 2));
+  };
+  EXPECT_THAT(stateCallsOf([&] { status->portMapVersionNumberInc(1); }), bothWrite(true));
+  EXPECT_THAT(stateCallsOf([&] { card->readyIs(false); }), bothWrite(false));
+  EXPECT_THAT(stateCallsOf([&] { card->readyIs(true); }), bothWrite(true));
+  lags->leave(po(1), et(2));
+  EXPECT_TRUE(driver->forwarding(2, sysPort(2)));
 }
 
 TEST_F(PortStates, PortsThatSwapTheirSystemPortsKeepTheirStates) {

@@ -51,7 +51,9 @@ assert error_of(status.systemPhyPortIdIs, "Ethernet3/1", 5000) == (
 assert error_of(zyl.call("Zyl::readOnly", status).maxLagsIs, 1) == (
     "RuntimeError: attempting to modify a const instance"
 )
-assert error_of(getattr, status, "colour").startswith("AttributeError: Hardware::Sand::Status has no")
+assert error_of(getattr, status, "colour").startswith(
+    "AttributeError: Hardware::Sand::Status has no"
+)
 assert error_of(status.maxLagsIs, [1]).startswith("TypeError")
 assert error_of(status.maxLagsIs, 2**64).startswith("OverflowError")
 assert (status.maxLags(), status.systemPhyPortId("Ethernet3/1")) == (0, 100)

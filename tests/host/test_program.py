@@ -14,7 +14,9 @@ def host(*arguments, scenario=None):
         if scenario is not None:
             Path(folder, "scenario.py").write_text(scenario)
             arguments += (f"{folder}/scenario.py",)
-        return subprocess.run([os.environ["CORVANE_HOST"], *arguments], capture_output=True, text=True)
+        return subprocess.run(
+            [os.environ["CORVANE_HOST"], *arguments], capture_output=True, text=True
+        )
 
 
 class Program(unittest.TestCase):
@@ -50,7 +52,9 @@ print('before')
 zyl.call('Zyl::singletonNamed', 'Zyl::Journal').logMessageEnq(
     zyl.create('Zyl::LogMessage', 1000, 'NEWS', 6, 'All is well.'))
 print('after')"""
-        self.assertEqual(host(scenario=scenario).stdout, "before\n[1000.0] 6-NEWS: All is well.\nafter\n")
+        self.assertEqual(
+            host(scenario=scenario).stdout, "before\n[1000.0] 6-NEWS: All is well.\nafter\n"
+        )
 
 
 unittest.main()
