@@ -1,5 +1,8 @@
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
+#include "bridging/BridgingSm.gen.h"
+#include "bridging/Topology.gen.h"
+#include "chassis/BridgingAgents.gen.h"
 #include "chassis/ByName.h"
 #include "entities/Mirroring.gen.h"
 #include "entities/Power.gen.h"
@@ -88,6 +91,24 @@ TEST_F(Agent, IsKeptForTheSameArgumentsAndReplacedForOthers) {
   EXPECT_NE(creator()->sm(), first);
   EXPECT_FALSE(creator()->sm()->initialized());
   EXPECT_TRUE(first->hasNotificationActive());
+}
+
+TEST_F(Agent, ItsMachinesForgetAnAgentThatWasReplaced) {
+  chassis->startAgent();
+  const auto topologies = creator()->tsmm();
+  const auto lags = creator()->bridgingSm();
+  Host::byName(creator()).invokeWith("smIs", agentArguments({{"aclConfig", Zyl::Value()}}));
+  chassis->agentSmIs(creator()->sm());
+  EXPECT_FALSE(topologies->agentSm());
+  EXPECT_FALSE(lags->agentSm());
+
+  // Both ask the agent they were linked to for a verification pass.
+  chassis->stpAgent()->addTopology("A");
+  chassis->stpAgent()->mapVlan("A", Bridging::VlanId(10));
+  chassis->lagAgent()->addLag(Umbric::IntfId("Port-Channel5"));
+  advance(0);
+  EXPECT_TRUE(chassis->sysStatus()->swTopoIdHas("A"));
+  EXPECT_TRUE(chassis->sysStatus()->lagStatusHas(Umbric::IntfId("Port-Channel5")));
 }
 
 TEST_F(Agent, EveryHandlerWithoutArgumentsBearsAbsentInputs) {
