@@ -41,7 +41,9 @@ class SigpipeShield {
   bool wasPending_;
 };
 
+/// A number that reads as negative names no file, and poll would wait out the patience for it.
 bool awaitRoom(int descriptor, std::chrono::milliseconds patience) {
+  if (descriptor < 0) return false;
   pollfd wanted{.fd = descriptor, .events = POLLOUT, .revents = 0};
   return TEMP_FAILURE_RETRY(poll(&wanted, 1, patience.count())) > 0;
 }

@@ -156,6 +156,16 @@ TEST_F(CommandTest, AClientThatHasGoneCostsOnlyItsReply) {
   EXPECT_EQ(ask("sflow-counters-show"), "rxsflow 0\nrxsflow_drop 0\n");
 }
 
+TEST_F(CommandTest, ADescriptorThatNamesNoFileIsNotWaitedFor) {
+  chassis->startAgent();
+  const auto start = std::chrono::steady_clock::now();
+  for (const U32 socket : {0xffffffffU, 0x80000000U}) {
+    requests->entityPtrIs(
+        "cli", Agent::agentCommandRequestFactory("cli", "Sand::", "sflow-counters-show", socket));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
 TEST_F(CommandTest, AReplyLargerThanThePipeArrivesWhole) {
   chassis->startAgent();
   const std::string command(1 << 20, 'x');
