@@ -42,9 +42,11 @@ TEST_F(DmaReadyTest, OneReadIsEnoughWhenTheCardsDevicesAreUp) {
   const Testing::TraceCapture trace("CorvaneSso/0-2");
   EXPECT_EQ(readsOnBeginning("DmaReady"), 1U);
   EXPECT_TRUE(complete("DmaReady"));
-  EXPECT_THAT(trace.text(), AllOf(HasSubstr("handleSwitchoverStage() expecting 2 devs:"),
-                                  HasSubstr("unknown directory future"),
-                                  Not(HasSubstr("upDev='unread'")), Not(HasSubstr("upDev=''"))));
+  EXPECT_THAT(trace.text(),
+              AllOf(HasSubstr("handleSwitchoverStage() expecting 2 devs:"),
+                    HasSubstr("unknown directory future"), HasSubstr(" found pandrel0\n"),
+                    HasSubstr(" did not find pandrel0"), Not(HasSubstr("upDev='unread'")),
+                    Not(HasSubstr("upDev=''"))));
   EXPECT_EQ(readsOnBeginning("Another"), 0U);
 }
 
