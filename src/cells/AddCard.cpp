@@ -97,8 +97,9 @@ void AgentSm::doAddCellToSystemMappings(const Zyl::Ptr<CellSm>& cellSm) {
 
   ZYL_INVARIANT(invalidPortMapCount() == 0 || !sysStatus()->portMapValid(),
                 "!systemStatus->portMapValid()");
-  // What a removed card left is of no use to any reader, but a mapped card's entries are live.
-  if (mapped) sysStatus()->portMapValidIs(false);
+  // What a removal left is of no use to any reader, but a mapped card's entries are live, and so
+  // are those that an interface change has mapped since the removal.
+  if (mapped || holdsMappedFaps(*sysStatus(), record.slotId())) sysStatus()->portMapValidIs(false);
   clearChipIdentities(name, record.slotId());
   sysStatus()->portMapValidIs(false);
   doCleanupStalePortMappings(cellSm);

@@ -101,9 +101,8 @@ void AgentSm::unmapPorts(Fru::SlotId slotId) {
 /// the whole map invalid for good, or entries that an interface change mapped.
 void AgentSm::vacateSlot(Fru::SlotId slotId) {
   const auto status = sysStatus();
-  const auto isMappedFap = [&](FapId id) { return status->fapId(status->fapName(id)) == id; };
   const auto isMappedPort = [&](SystemPhyPortId sppid) { return isPortInMap(sppid); };
-  if (!invalidPortMapHas(slotId) && std::ranges::none_of(fapIdsOf(slotId), isMappedFap) &&
+  if (!invalidPortMapHas(slotId) && !holdsMappedFaps(*status, slotId) &&
       std::ranges::none_of(systemPortsOf(slotId), isMappedPort)) {
     return;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <ranges>
 
 #include "entities/SandStatus.gen.h"
@@ -27,6 +28,12 @@ inline auto coreIdsOf(Fru::SlotId slotId) {
 inline auto systemPortsOf(Fru::SlotId slotId) {
   return idRange<SystemPhyPortId>(SlotInfo::firstSystemPhyPortId(slotId).value(),
                                   SlotInfo::numSystemPhyPortIds(slotId));
+}
+
+/// Some FAP of the slot is in the port map, and not just left behind by a removal.
+inline bool holdsMappedFaps(const Status& status, Fru::SlotId slotId) {
+  return std::ranges::any_of(fapIdsOf(slotId),
+                             [&](FapId id) { return status.fapId(status.fapName(id)) == id; });
 }
 
 }  // namespace Hardware::Sand

@@ -175,6 +175,17 @@ TEST_F(PortMapping, TheFirstAddClearsWhatAnInterfaceChangeMappedBeforeIt) {
   EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/2=101"));
 }
 
+TEST_F(PortMapping, AnAddDoesNotClearLivePortsWhileTheMapIsValid) {
+  const Card card = chassis->insertLinecard(3, 1, 2);
+  card->readyIs(false);
+  signalChange(card);
+  ASSERT_EQ(status->fapIdCount(), 1U);
+  card->readyIs(true);
+  EXPECT_EQ(status->fapIdCount(), 1U);
+  EXPECT_EQ(ethernetPorts().size(), 2U);
+  EXPECT_EQ(version(), 4U);
+}
+
 TEST_F(PortMapping, TheClearingStopsAtTheFirstGap) {
   chassis->insertLinecard(3, 4, 1);
   chassis->pullCard(3);
