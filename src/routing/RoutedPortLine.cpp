@@ -36,8 +36,10 @@ class Scanner {
     skipSpace();
     if (literal('+') && rest_.starts_with('-')) return false;
     const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), field);
+    // Such a number still counts as read, as scanf counts it, and leaves the line unparsable.
     overflowed_ |= error == std::errc::result_out_of_range;
-    return error == std::errc() && match(end - rest_.data());
+    if (error != std::errc() && error != std::errc::result_out_of_range) return false;
+    return match(end - rest_.data());
   }
 
   bool word(std::string_view& field, std::size_t maxLength) {

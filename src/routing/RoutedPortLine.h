@@ -20,8 +20,8 @@ struct RoutedPortLine {
   std::optional<Binding> binding;
 };
 
-/// Follows scanf's grammar, except that a number too large for an int makes the line unparsable
-/// where scanf would wrap it into some other VLAN or port.
+/// Follows scanf's grammar and counts, except that a number too large for an int makes the line
+/// unparsable where scanf would wrap it into some other VLAN or port.
 RoutedPortLine parseRoutedPortLine(std::string_view line);
 
 }  // namespace Hardware::Sand

@@ -194,7 +194,7 @@ TEST_F(RoutedPorts, TheRepairReadsOnlyItsSectionAndSkipsBadLines) {
     EXPECT_THAT(callsOfRepair(before + end + "4 : et1\n" + header + "5 : et1\n"),
                 ElementsAre("sandDmaRoutedPortSet('', 2)"));
   }
-  EXPECT_TRUE(capture.text().find("line: <4294967308 : et1> matches: 0") != std::string::npos);
+  EXPECT_TRUE(capture.text().find("line: <4294967308 : et1> matches: 3") != std::string::npos);
 }
 
 TEST(RoutedPortLine, GivesAVlanAndAPortOrNothing) {
@@ -225,12 +225,12 @@ TEST(RoutedPortLine, GivesAVlanAndAPortOrNothing) {
 }
 
 TEST(RoutedPortLine, CountsFieldsAsScanfDoes) {
-  const std::string noise = " \t:_+-.7ex";
+  const char* const noise[] = {" ", "\t", ":", "_", "+", "-", ".", "7", "e", "x", "4294967308"};
   std::mt19937 random(1);
   for (int round = 0; round < 20000; ++round) {
     std::string line = "12 : et3_1_1";
     for (int edit = 0; edit < 3; ++edit) {
-      line.replace(random() % (line.size() + 1), random() % 3, 1, noise[random() % noise.size()]);
+      line.replace(random() % (line.size() + 1), random() % 3, noise[random() % std::size(noise)]);
     }
     line.resize(random() % line.size() + 1);
     int number = 0;
