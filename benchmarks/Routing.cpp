@@ -1,4 +1,5 @@
-// How the repair at start and the IP interface machines scale with the number of routed ports.
+// How the routed ports, their repair at start and the IP interface machines scale with the number
+// of routed ports.
 
 #include <benchmark/benchmark.h>
 
@@ -6,6 +7,7 @@
 #include "chassis/Chassis.gen.h"
 #include "driver/Controls.gen.h"
 #include "driver/Helpers.h"
+#include "entities/KernelNetworkInfo.gen.h"
 #include "routing/RoutedPortRepair.h"
 #include "zyl/Singleton.h"
 
@@ -56,7 +58,31 @@ void ipIntfVlanLoss(benchmark::State& state) {
   if (agent->ipIntfStatusSmCount() != last) state.SkipWithError("a machine is missing");
 }
 
+/// The last routed port moves to a spare VLAN and back.
+void routedPortMove(benchmark::State& state) {
+  Zyl::singletonDelAll();
+  const auto driver = Zyl::singleton<SandDmaDriver>();
+  const auto chassis = Host::chassisFactory("chassis");
+  const auto table = chassis->intfVlanIdTable();
+  const auto last = static_cast<U32>(state.range());
+  for (U32 vlanId = 1; vlanId <= last; ++vlanId) {
+    chassis->kernelNetworkInfoRoot()->interfaceByNameIs(intfDeviceName(portOf(vlanId)));
+    table->internalVlanIdIs(portOf(vlanId), Bridging::VlanIdOrNone(vlanId));
+  }
+  chassis->startAgent();
+  const Umbric::IntfId port = portOf(last);
+  const Bridging::VlanIdOrNone home(last), spare(Bridging::VlanId::max().value() - 1);
+
+  for (auto _ : state) {
+    table->internalVlanIdIs(port, spare);
+    if (driver->routedPortHas(home.value())) return state.SkipWithError("the old VLAN stayed");
+    table->internalVlanIdIs(port, home);
+  }
+  if (driver->routedPortCount() != last) state.SkipWithError("a routed port is missing");
+}
+
 BENCHMARK(repair)->Name("RoutedPortRepair")->Arg(40)->Arg(4000);
+BENCHMARK(routedPortMove)->Name("RoutedPortMove")->Arg(40)->Arg(4000);
 BENCHMARK(ipIntfVlanLoss)->Name("IpIntfVlanLoss")->Arg(40)->Arg(4000);
 
 }  // namespace
