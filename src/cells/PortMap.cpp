@@ -1,3 +1,5 @@
+#include "cells/PortMap.h"
+
 #include "agent/AgentSm.gen.h"
 #include "cells/CellSm.gen.h"
 #include "entities/Lag.gen.h"
@@ -43,14 +45,13 @@ class FapMapper {
     status_->fapNumCoresIs(id_, fap_.numCores());
     agent_.doUpdateFapInFapmaskIdSet(id_, true);
     for (const auto& [sppid, port] : fap_.portStatusIterator()) {
-      if (sppid.hasVoqs()) mapPort(sppid, *port);
+      if (entersPortMap(sppid, *port)) mapPort(sppid, *port);
     }
   }
 
  private:
   void mapPort(SystemPhyPortId sppid, const SysPortStatus& port) {
     const bool ethernet = port.portType() == PortType::ethernet;
-    if (ethernet && port.speed() == 0) return;
     const Umbric::IntfId intfId(port.intfName());
     const bool known = status_->systemPhyPortId(intfId) == sppid;
     if (!known) releaseFormerPairings(sppid, intfId);
