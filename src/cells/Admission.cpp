@@ -1,5 +1,7 @@
 #include "cells/Admission.h"
 
+#include "cells/PortMap.h"
+#include "cells/SlotRanges.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "types/Traces.h"
@@ -28,6 +30,30 @@ bool knowsEveryFapType(const Cell::CellStatus& status) {
   return true;
 }
 
+/// An add writes the id of each FAP, and the system port and core of each port that enters the map.
+/// Ids outside the slot's ranges belong to another card, whose entries they would overwrite. Local
+/// ports are on every FAP and are filed apart.
+bool publishesItsOwnIds(const CellSm& cell) {
+  const Zyl::String8 card = cell.name();
+  const Fru::SlotId slotId = cell.slotId();
+  for (const auto& [_, fap] : cell.status()->fapStatusIterator()) {
+    if (!checkInput(card, holdsFapId(slotId, fap->systemFapId()),
+                    "fapStatus->systemFapId() - firstSystemFapId() < numSystemFapIds()")) {
+      return false;
+    }
+    for (const auto& [sppid, port] : fap->portStatusIterator()) {
+      if (sppid.isLocal() || !entersPortMap(sppid, *port)) continue;
+      if (!checkInput(card, holdsSystemPort(slotId, sppid),
+                      "sppid - firstSystemPhyPortId() < numSystemPhyPortIds()") ||
+          !checkInput(card, holdsCoreId(slotId, port->systemCoreId()),
+                      "portStatus->systemCoreId() - firstSystemCoreId() < numSystemCoreIds()")) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool hasSoundFaps(const CellSm& cell, const FruConfig& limits) {
   const Zyl::String8 card = cell.name();
   return checkInput(card, cell.status()->feStatuss() == 0, "cellStatus->feStatuss() == 0") &&
@@ -36,7 +62,8 @@ bool hasSoundFaps(const CellSm& cell, const FruConfig& limits) {
          checkInput(card, cell.slotId() <= limits.maxLinecardSlotId(),
                     "slotId <= sysFruConfig()->maxLinecardSlotId()") &&
          checkInput(card, cell.hasFaps(), "fapConfig") &&
-         checkInput(card, knowsEveryFapType(*cell.status()), "Invalid FapType");
+         checkInput(card, knowsEveryFapType(*cell.status()), "Invalid FapType") &&
+         publishesItsOwnIds(cell);
 }
 
 bool hasItsRanges(const CellSm& cell) {

@@ -57,6 +57,8 @@ void CellSm::handleInterfacesChangedGenId() {
   ZYL_TRACE(corvaneTraceHandle(), 5, "{} handleInterfacesChangedGenId()", name());
   ZYL_INVARIANT(initialized());
   const auto agent = hostingAgent();
+  // A ready card that was held back may have mended what kept it out, and is then added in full.
+  if (heldBack()) return handleCellHwState();
   // A stale slot is mapped in full when its card is next added.
   if (!agent || agent->invalidPortMap(slotId())) return;
   if (!hasSoundChips(*this, *agent->sysFruConfig())) return;

@@ -1,4 +1,5 @@
 #include <functional>
+#include <tuple>
 
 #include "cells/CellsTest.h"
 
@@ -80,6 +81,55 @@ TEST_F(Admission, AnUnsoundStatusIsRefusedBeforeAnyWrite) {
     EXPECT_EQ(status->macTableUpdater(), "");
     EXPECT_TRUE(status->portMapValid());
     EXPECT_EQ(version(), before);
+    chassis->pullCard(3);
+  }
+}
+
+TEST_F(Admission, IdsOutsideTheSlotsRangesAreRefusedUntilTheCardMendsThem) {
+  // Slot 4 has the FAP ids from 6, the cores from 12 and the system ports from 292.
+  chassis->insertLinecard(4, 1, 1);
+  const auto neighbour = [&] {
+    return Lines{status->fapName(FapId(6)),
+                 Zyl::format("{}", status->coreIdToFapId(SystemCoreId(12))),
+                 status->intfName(SystemPhyPortId(292)).stringValue()};
+  };
+  const Lines before = neighbour();
+  using Change = std::function<void(const Card&)>;
+  // On a mapped card port 100 is a known Ethernet port, whose core the add still writes.
+  const auto moveCore = [](U16 core) {
+    return [core](const Card& card) { portOf(card, 100)->systemCoreIdIs(SystemCoreId(core)); };
+  };
+  const std::tuple<const char*, Change, Change> cases[] = {
+      {"systemFapId() - firstSystemFapId() < numSystemFapIds()",
+       [](const Card& card) { fapOf(card)->systemFapIdIs(FapId(6)); },
+       [](const Card& card) { fapOf(card)->systemFapIdIs(FapId(0)); }},
+      {"systemCoreId() - firstSystemCoreId() < numSystemCoreIds()", moveCore(12), moveCore(0)},
+      {"sppid - firstSystemPhyPortId() < numSystemPhyPortIds()",
+       [](const Card& card) {
+         const auto port = fapOf(card)->portStatusIs(SystemPhyPortId(292));
+         port->portTypeIs(PortType::erp);
+         port->intfNameIs("Erp3/9");
+       },
+       [](const Card& card) { fapOf(card)->portStatusDel(SystemPhyPortId(292)); }},
+  };
+  for (const auto& [condition, spoil, mend] : cases) {
+    SCOPED_TRACE(condition);
+    const Card card = chassis->insertLinecard(3, 1, 1);
+    const U32 mapped = version();
+    const Testing::TraceCapture trace("Corvane/0");
+    spoil(card);
+    signalChange(card);
+    EXPECT_THAT(trace.text(), HasSubstr(condition));
+    EXPECT_EQ(version(), mapped);
+
+    card->readyIs(false);
+    card->readyIs(true);
+    EXPECT_EQ(stateOf(card), SlotState::notReady);
+    EXPECT_EQ(neighbour(), before);
+    mend(card);
+    signalChange(card);
+    EXPECT_EQ(stateOf(card), SlotState::mapped);
+    EXPECT_EQ(neighbour(), before);
     chassis->pullCard(3);
   }
 }
