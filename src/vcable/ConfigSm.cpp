@@ -93,6 +93,8 @@ void VcableConfigSm::withdrawGroup(IntfId muxIntf, const Zyl::Ptr<VcableSliceCon
     }
     localMap()->groupDel(muxIntf);
   }
+  // The local map may be written by name too, so a tunnel need not belong to a member.
+  for (const IntfId intf : localMap()->intfsOver(muxIntf)) localMap()->tunnelDel(intf);
   if (muxSlice) muxSlice->muxIntfDel(muxIntf);
 }
 

@@ -29,6 +29,14 @@ TEST_F(VcableConfig, EachInterfaceGoesToItsOwnSliceAndLeavesIt) {
   EXPECT_EQ(vcable()->localMap()->groupCount(), 0);
 }
 
+TEST_F(VcableConfig, WithdrawnGroupTakesEveryTunnelOverItsMuxInterface) {
+  simulator->memberIs(muxA, port3, 10);
+  vcable()->localMap()->tunnelIs(Hardware::Sand::VcableTunnel(muxA, 11, port4));
+  vcable()->localMap()->tunnelIs(Hardware::Sand::VcableTunnel(muxB, 12, port5));
+  simulator->groupDel(muxA);
+  EXPECT_THAT(localTunnels(), ElementsAre("5/1:12>4/48"));
+}
+
 TEST_F(VcableConfig, SlicesAreNoticedAtTheNextSlotChange) {
   chassis->vcableSliceConfigDir()->entityPtrIs("Linecard5", Zyl::dirFactory("no slice"));
   config->tpidIs(0x88a8);
