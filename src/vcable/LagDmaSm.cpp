@@ -8,6 +8,12 @@ namespace {
 
 constexpr U16 noMuxId = 0;
 
+bool staysEnabled(const LagDevice& lag, const LagMemberDevice& member, const VcableDevs& enabled) {
+  if (!member) return false;
+  const Zyl::String8 name = member.memberDevName();
+  return enabled.vcableDev(name) && lag.lagMemberDevice(name) == member;
+}
+
 /// The present member stays for as long as it can, so that the mux id changes only when it must.
 LagMemberDevice chooseMember(const LagDevice& lag, const LagMemberDevice& present,
                              const VcableDevs& enabled) {
@@ -16,8 +22,7 @@ LagMemberDevice chooseMember(const LagDevice& lag, const LagMemberDevice& presen
               enabled.vcableDevCount(), lag.lagDevName(), lag.lagMemberDeviceCount());
     return {};
   }
-  const Zyl::String8 presentName = present.memberDevName();
-  if (enabled.vcableDev(presentName) && lag.lagMemberDevice(presentName) == present) return present;
+  if (staysEnabled(lag, present, enabled)) return present;
   for (const auto& [name, member] : lag.lagMemberDeviceIterator()) {
     if (enabled.vcableDev(name)) return member;
   }

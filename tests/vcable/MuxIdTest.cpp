@@ -69,6 +69,14 @@ TEST_F(VcableMuxId, MemberIsFollowedFromLagToLag) {
               ElementsAre(muxId("po1", 1), muxId("po2", 3), muxId("po1", 0), muxId("po2", 0)));
 }
 
+TEST_F(VcableMuxId, NamelessDeviceStandsForNoChoice) {
+  devs->vcableDevIs("", true);
+  start();
+  devs->vcableDevIs("et3_1", true);
+  lagIs("po1", {{"et3_1", 2}});
+  EXPECT_THAT(driver->takeCalls(), ElementsAre(muxId("po1", 3)));
+}
+
 TEST_F(VcableMuxId, LagThatGoesIsForgottenWithoutACall) {
   start();
   devs->vcableDevIs("et3_1", true);
