@@ -1,4 +1,5 @@
 #include "chassis/BridgingAgents.gen.h"
+#include "chassis/ByName.h"
 #include "entities/KernelNetworkInfo.gen.h"
 #include "types/SandDma.gen.h"
 #include "vcable/VcableTest.h"
@@ -51,6 +52,17 @@ TEST_F(VcableRestart, LagHasItsMuxIdAgainAndLosesItWithItsMember) {
   chassis->lagAgent()->removeMember(lag, port4);
   settle();
   EXPECT_EQ(driver->muxId("po1"), 0);
+}
+
+TEST_F(VcableRestart, SecondStartByNameOnlyPrunes) {
+  const auto root = vcable();
+  const auto machines =
+      std::tuple(root->localMap(), root->configSm(), root->vtSm(), root->lagDmaSm());
+  status->groups(muxA)->vcableIntfIs(VirtualCable::VcableIntf(12, port5));
+  Host::byName(root)("handleInitialized");
+  EXPECT_EQ(std::tuple(root->localMap(), root->configSm(), root->vtSm(), root->lagDmaSm()),
+            machines);
+  EXPECT_EQ(status->groups(muxA)->vcableIntfCount(), 1);
 }
 
 TEST_F(VcableRestart, PrunesWhatIsNoLongerConfigured) {
