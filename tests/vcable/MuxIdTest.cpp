@@ -106,6 +106,13 @@ TEST(VcableLagMap, TextFormReadsBack) {
                       Zyl::valueToStrep(choice.member()) + "})");
   EXPECT_EQ(Zyl::valueFromStrep<VcableLagMap>(text), choice);
   EXPECT_EQ(VcableLagMap("po5", {}).dmaMemberId(), 0);
+
+  const std::string head = "Value('Hardware::Sand::VcableLagMap', ** {";
+  EXPECT_EQ(Zyl::valueFromStrep<VcableLagMap>(head + "})"), VcableLagMap());
+  EXPECT_RAISES(Zyl::valueFromStrep<VcableLagMap>(head + "'lagName': 'po5'})"), Zyl::RangeException,
+                "VcableLagMap has no such attribute: lagName");
+  EXPECT_RAISES(Zyl::valueFromStrep<VcableLagMap>(head + "'lagDevName': 'po5'"),
+                Zyl::RangeException, "premature end of value type VcableLagMap");
 }
 
 }  // namespace
