@@ -1,3 +1,4 @@
+#include "Allocations.h"
 #include "BridgingTest.h"
 #include "bridging/Topology.gen.h"
 #include "types/CorvaneSsoStatus.gen.h"
@@ -181,6 +182,23 @@ TEST_F(Topologies, EveryTopologyFollowsThePortMap) {
   EXPECT_THAT(stateCallsOf([&] { card->readyIs(true); }), bothWrite(true));
   lags->leave(po(1), et(2));
   EXPECT_TRUE(driver->forwarding(2, sysPort(2)));
+}
+
+TEST_F(PortStates, ANewPortMapIsWalkedWithoutAllocating) {
+  start();
+  addLag(1, {1, 2});
+  for (const auto port : {et(1), et(2), et(3), po(1)}) forward(port);
+  stp->addTopology("B");
+  stp->setPortState("B", et(3), PortState::forwarding);
+  advance(0);
+  const auto manager = creator()->tsmm();
+  EXPECT_THAT(stateCallsOf([&] { manager->handlePortMapVersion(); }),
+              ElementsAre(write(sysPort(3), true), write(sysPort(3), true, 2)))
+      << "the physical ports are written again";
+  const auto before = allocations();
+  manager->handlePortMapVersion();
+  EXPECT_EQ(allocations(), before);
+  advance(0);
 }
 
 TEST_F(PortStates, PortsThatSwapTheirSystemPortsKeepTheirStates) {
