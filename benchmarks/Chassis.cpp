@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include "LoadedChassis.h"
+#include "agent/Root.gen.h"
+#include "bridging/BridgingSm.gen.h"
 #include "chassis/BridgingAgents.gen.h"
 #include "chassis/Card.gen.h"
 #include "driver/Controls.gen.h"
@@ -51,6 +53,23 @@ void lagMember(State& state, Size size) {
   roundTrip(
       state, load, [&] { lags->leave(lag, port); }, [&] { lags->join(lag, port); },
       [&] { return driver()->lagMemberCount() == 2 * size.lags; });
+}
+
+/// The port stays in the LAG's interface status, so the LAG keeps its kind.
+void lagPortConfig(State& state, Size size) {
+  const LoadedChassis load(size);
+  const U32 index = size.lags / 2;
+  const Umbric::IntfId lag = load.lag(index);
+  const Umbric::IntfId port = load.member(index, 0);
+  const auto lags = load.chassis()->lagAgent();
+  const auto isConfigured = [&] {
+    const auto creator =
+        Zyl::uncheckedCast<Hardware::Sand::AgentCreator>(load.chassis()->creator());
+    return creator->bridgingSm()->lagConfig(lag)->member(port);
+  };
+  roundTrip(
+      state, load, [&] { lags->unconfigurePort(port); }, [&] { lags->configurePort(lag, port); },
+      isConfigured);
 }
 
 void portState(State& state, Size size) {
@@ -110,6 +129,7 @@ void restart(State& state, Size size) {
   BENCHMARK_CAPTURE(function, , full)->Name(name "/full")->Unit(benchmark::unit)
 
 SMALL_AND_FULL(lagMember, "LagMember", kMicrosecond);
+SMALL_AND_FULL(lagPortConfig, "LagPortConfig", kMicrosecond);
 SMALL_AND_FULL(portState, "PortState", kMicrosecond);
 SMALL_AND_FULL(routedPort, "RoutedPort", kMicrosecond);
 SMALL_AND_FULL(cardFlap, "CardFlap", kMillisecond);
