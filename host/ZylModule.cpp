@@ -104,9 +104,22 @@ auto byName(Value (*reach)(std::string_view, GenericIf::Arguments)) {
   };
 }
 
+/// An exception's text quotes what it was given, which need not be UTF-8.
+void raiseWithText(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Zyl::Exception& refusal) {
+    const std::string_view text = refusal.what();
+    const py::object message = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+        text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace"));
+    PyErr_SetObject(PyExc_RuntimeError, message.ptr());
+  }
+}
+
 }  // namespace
 
 PYBIND11_EMBEDDED_MODULE(zyl, module) {
+  py::register_exception_translator(raiseWithText);
   const auto text = [](const Handle& handle) { return handle.value().strep(); };
   py::class_<Handle>(module, "Object")
       .def("__getattr__", member)

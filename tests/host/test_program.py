@@ -6,6 +6,11 @@ import tempfile
 import unittest
 from pathlib import Path
 
+# A field name that the reader decodes to a byte that is no UTF-8 of its own.
+BAD_BYTE = r"""import zyl
+zyl.call('Hardware::Sand::SandDmaStatus::SwitchPort::valueFromStrep',
+         "Value('Hardware::Sand::SandDmaStatus::SwitchPort', ** {'\\xca': True})")
+"""
 START = "import zyl\nchassis = zyl.create('Host::Chassis', 'chassis')\nchassis.startAgent()\n"
 
 
@@ -34,6 +39,7 @@ class Program(unittest.TestCase):
             (host(scenario="if"), "SyntaxError"),
             (host(scenario=START + "assert 1 == 2, 'off by one'"), "AssertionError: off by one"),
             (host(scenario=START + "chassis.startAgent()"), "has an agent already"),
+            (host(scenario=BAD_BYTE), r"SwitchPort has no such attribute: \xca"),
         ]
         for run, message in failures:
             with self.subTest(message):
