@@ -31,6 +31,13 @@ class Declared:
         base = self.definition.get("base", "U32")
         return base if base in NUMBERS else self.type.fail(f"the base '{base}' is no number type")
 
+    def fits(self, number):
+        base = self.number_type()
+        bits = int(base[1:])
+        if base.startswith("U"):
+            return 0 <= number < 2**bits
+        return -(2 ** (bits - 1)) <= number < 2 ** (bits - 1)
+
     def number(self, text):
         try:
             return int(text, 0)
@@ -61,6 +68,9 @@ class Range(Declared):
             self.condition = f"number >= {lowest} && number <= {highest}"
         else:
             type_.fail("needs 'range: [lowest, highest]' or 'values'")
+        numbers = [min(valid), max(valid), *self.constants.values()]
+        if not all(self.fits(number) for number in numbers):
+            type_.fail(f"its numbers do not all fit a {self.number_type()}")
         default = definition.get("default", str(valid[0]))
         self.default = (
             self.constants[default] if default in self.constants else self.number(default)
@@ -102,6 +112,8 @@ class Class(Declared):
     @cached_property
     def attributes(self):
         definitions = self.definition.get("attributes") or {}
+        if not isinstance(definitions, dict):
+            self.type.fail("'attributes' maps names to definitions")
         if self.is_entity and "name" in definitions:
             self.type.fail("every entity has a 'name' already")
         return [make_attribute(self, name, definition) for name, definition in definitions.items()]

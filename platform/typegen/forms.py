@@ -17,6 +17,8 @@ FORMS = {
 
 
 def make_attribute(owner, name, definition):
+    if not name.isidentifier():
+        owner.type.fail(f"'{name}' is no name for an attribute")
     if isinstance(definition, str):
         definition = {"value": definition}
     forms = [form for form in FORMS if form in definition]

@@ -14,6 +14,8 @@ MISTAKES = {
     "A::T: {kind: entity, colour: red}": "A::T: the kind entity takes no 'colour'",
     "A::T: {kind: entity, attributes: {x: Pond}}": "A::T: unknown type 'Pond'",
     "A::T: {kind: entity, attributes: {x: U8, x: U8}}": "'x' is given twice",
+    "A::T: {kind: entity, attributes: [x]}": "A::T: 'attributes' maps names to definitions",
+    "A::T: {kind: entity, attributes: {1x: U8}}": "A::T: '1x' is no name for an attribute",
     "A::T: {kind: entity, attributes: {x: Bed}}": "A::T: attribute 'x': the entity A::Bed cannot",
     "A::T: {kind: entity, attributes: {x: {value: bool, default: 2}}}": "'2' is no bool",
     "A::T: {kind: machine, arguments: [x]}": "A::T has no attribute 'x'",
@@ -22,6 +24,7 @@ MISTAKES = {
     "A::T: {kind: machine, attributes: {x: {watch: Bed, reacts: {rain: go}}}}": "no attribute 'rain'",
     "A::T: {kind: machine, attributes: {x: {key: U8, child: T}}}": "A::T: attribute 'x'",
     "A::T: {kind: range, range: [1, 2], default: 3}": "the default 3 is out of range",
+    "A::T: {kind: range, base: U8, range: [0, 256]}": "A::T: its numbers do not all fit a U8",
     "A::T: {kind: value, attributes: {u: U}}\nA::U: {kind: value, attributes: {t: T}}": "each other",
 }
 
