@@ -50,7 +50,7 @@ TEST_F(ByName, RefusesWhatDoesNotFitAndChangesNothing) {
       {[&] { plot("rainIs", 1); }, "Garden::Bed::rainIs takes (key, value), not 1 argument"},
       {[&] { plot("rainIs", 1, "x"); }, "argument value: expected an unsigned integer, not 'x'"},
       {[&] { plot("waterIs", -1); }, "expected an integer from 0 to 4294967295, not -1"},
-      {[&] { plot("seasonIs", 2); }, "Season"},
+      {[&] { plot("seasonIs", 2); }, "Season has no enumerator 2 (spring, summer, winter)"},
       {[&] { plot("favouriteIs", plot); }, "expected Garden::Plant, not Garden::Bed('bed')"},
       {[&] { plot("labelIs", plot); }, "expected Garden::Bed::Label"},
       {[&] { plot("plantIs", nullptr); },

@@ -34,7 +34,8 @@ TEST(TextForm, SaysWhatIsWrong) {
   const std::pair<std::string, std::string> cases[] = {
       {"'colour': 1})", "Label has no such attribute: colour"},
       {"'row': 10})", "no such row in attribute row"},
-      {"'season': 'autumn'})", "Season in attribute season"},
+      {"'season': 'autumn'})",
+       "Season has no enumerator 'autumn' (spring, summer, winter) in attribute season"},
       {"'count': 99999999999999999999})", "expected an integer at column 41 in attribute count"},
       {"'text': '\\xZZ'})", "expected two hexadecimal digits"},
       {"'sown': 1})", "expected True or False"},
