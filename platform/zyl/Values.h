@@ -46,7 +46,7 @@ struct Enumeration {
   /// The enumerator's name, or "Type(7)" for a number without one.
   String stringValue(S64 number) const;
 
-  /// Both raise the range exception, naming the type and its enumerators, for a stranger.
+  /// Both raise the range exception, naming the type and its enumerators, for an unknown one.
   S64 checked(S64 number) const;
   S64 checked(std::string_view enumerator) const;
 };

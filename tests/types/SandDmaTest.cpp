@@ -57,17 +57,25 @@ TEST(SandDmaValues, TakeFieldsInAnyOrderAndRefuseBrokenText) {
 }
 
 TEST(SandDmaStatus, AsksForTheLagTableUntilItGetsOne) {
+  struct Watcher : SandDmaStatus::NotifieeConst {
+    void onSandDmaLags() override { ++told; }
+    int told = 0;
+  };
   const auto driver = Zyl::singleton<SandDmaDriver>();
   const auto status = sandDmaStatusFactory("status");
+  Watcher watcher;
+  watcher.notifierIs(status);
   driver->recordingIs(true);
 
   driver->failingIs("sandDmaListLags", true);
-  EXPECT_THROW(status->getSandDmaLags(), Zyl::InternalException);
+  EXPECT_RAISES(status->getSandDmaLags(), Zyl::InternalException, "sandDmaLags()");
   EXPECT_FALSE(status->sandDmaLags());
+  EXPECT_EQ(watcher.told, 0);
 
   driver->failingDelAll();
   const auto lags = status->getSandDmaLags();
   EXPECT_EQ(status->getSandDmaLags(), lags);
+  EXPECT_EQ(watcher.told, 1);
   EXPECT_THAT(driver->takeCalls(), ElementsAre("sandDmaListLags()", "sandDmaListLags()"));
 }
 
