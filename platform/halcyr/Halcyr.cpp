@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -86,6 +87,11 @@ void closeTraceFile() {
 
 Zyl::String readTraceFile(const Zyl::String& path) {
   if (ring && path == traceFile.path && !save(*ring, path)) throwFileError("write", path);
+  // A folder opens like a file and reads as empty.
+  if (std::filesystem::is_directory(path)) {
+    errno = EISDIR;
+    throwFileError("read", path);
+  }
   std::ifstream file(path);
   if (!file) throwFileError("read", path);
   std::ostringstream text;

@@ -33,6 +33,7 @@ TEST(Halcyr, RecordsOnlyWhileAFileIsOpen) {
                                       "[^\n]* took [0-9.]+ us: work 1\n"));
   std::remove(path.c_str());
   EXPECT_THROW(readTraceFile(path), Zyl::ErrnoException);
+  EXPECT_RAISES(readTraceFile(testing::TempDir()), Zyl::ErrnoException, "Is a directory");
   EXPECT_THROW(openTraceFile(path + "/no/such/folder"), Zyl::ErrnoException);
 }
 
