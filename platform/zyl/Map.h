@@ -1,17 +1,20 @@
 #pragma once
 
+#include <absl/container/btree_map.h>
+
 #include <iterator>
-#include <map>
 #include <optional>
 
 #include "zyl/Ptr.h"
 
 namespace Zyl {
 
-/// The storage of every keyed attribute: ascending by key, and safe to change during a walk.
+/// The storage of every keyed attribute: ascending by key, and safe to change during a walk. A
+/// B-tree keeps a large collection in few cache lines, where a lookup among thousands of ports
+/// would otherwise miss the cache at every level.
 template <class Key, class Element>
 class RbTreeMap {
-  using Entries = std::map<Key, Element>;
+  using Entries = absl::btree_map<Key, Element>;
   using Position = typename Entries::const_iterator;
 
  public:
@@ -32,7 +35,7 @@ class RbTreeMap {
     Iterator& operator++() {
       // Letting go of the last reference to an element can change the map, so it comes first.
       entry_->second = View();
-      settle(removals_ == map_->removals_ ? std::next(at_) : map_->entries_.upper_bound(key()));
+      settle(changes_ == map_->changes_ ? std::next(at_) : map_->entries_.upper_bound(key()));
       return *this;
     }
 
@@ -43,7 +46,7 @@ class RbTreeMap {
    private:
     void settle(Position at) {
       at_ = at;
-      removals_ = map_->removals_;
+      changes_ = map_->changes_;
       if (at == map_->entries_.end()) {
         entry_.reset();
       } else {
@@ -54,7 +57,7 @@ class RbTreeMap {
     const RbTreeMap* map_;
     PtrConst<PtrInterface> owner_;
     Position at_;
-    U32 removals_ = 0;
+    U32 changes_ = 0;
     std::optional<std::pair<Key, View>> entry_;
   };
 
@@ -78,7 +81,11 @@ class RbTreeMap {
   /// Inserts or replaces; false when the key already held an equal element.
   bool put(const Key& key, const Element& element) {
     const auto [entry, inserted] = entries_.try_emplace(key, element);
-    if (inserted) return true;
+    if (inserted) {
+      ++changes_;
+      lastHit_.reset();
+      return true;
+    }
     if (entry->second == element) return false;
     entry->second = element;
     return true;
@@ -89,7 +96,7 @@ class RbTreeMap {
     if (entry == entries_.end()) return std::nullopt;
     std::optional<Element> element(std::move(entry->second));
     entries_.erase(entry);
-    ++removals_;
+    ++changes_;
     lastHit_.reset();
     return element;
   }
@@ -125,14 +132,14 @@ class RbTreeMap {
   void swap(RbTreeMap& other) noexcept {
     entries_.swap(other.entries_);
     for (RbTreeMap* map : {this, &other}) {
-      ++map->removals_;
+      ++map->changes_;
       map->lastHit_.reset();
     }
   }
 
   Entries entries_;
   mutable std::optional<Position> lastHit_;
-  U32 removals_ = 0;
+  U32 changes_ = 0;
 };
 
 /// A collection whose order nobody relies on is ordered all the same: runs stay repeatable.
