@@ -44,11 +44,15 @@ void roundTrip(State& state, const LoadedChassis& load, auto change, auto undo, 
   finish(state, load);
 }
 
+/// A LAG from the middle of the chassis, and its first member.
+std::pair<Umbric::IntfId, Umbric::IntfId> middleLag(const LoadedChassis& load, Size size) {
+  const U32 index = size.lags / 2;
+  return {load.lag(index), load.member(index, 0)};
+}
+
 void lagMember(State& state, Size size) {
   const LoadedChassis load(size);
-  const U32 index = size.lags / 2;
-  const Umbric::IntfId lag = load.lag(index);
-  const Umbric::IntfId port = load.member(index, 0);
+  const auto [lag, port] = middleLag(load, size);
   const auto lags = load.chassis()->lagAgent();
   roundTrip(
       state, load, [&] { lags->leave(lag, port); }, [&] { lags->join(lag, port); },
@@ -58,9 +62,7 @@ void lagMember(State& state, Size size) {
 /// The port stays in the LAG's interface status, so the LAG keeps its kind.
 void lagPortConfig(State& state, Size size) {
   const LoadedChassis load(size);
-  const U32 index = size.lags / 2;
-  const Umbric::IntfId lag = load.lag(index);
-  const Umbric::IntfId port = load.member(index, 0);
+  const auto [lag, port] = middleLag(load, size);
   const auto lags = load.chassis()->lagAgent();
   const auto isConfigured = [&] {
     const auto creator =
