@@ -34,6 +34,7 @@ void VcableVtSm::handleTpid(const Zyl::String& slice) {
 }
 
 void VcableVtSm::handleDefaultEve() {
+  ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleDefaultEve");
   if (!vtStatus()) return;
   for (const auto& [intfId, _] : vtStatus()->defaultEveIterator()) handleDefaultEve(intfId);
 }
@@ -46,6 +47,7 @@ void VcableVtSm::handleDefaultEve(Umbric::IntfId intfId) {
 }
 
 void VcableVtSm::handleP2pTunnel() {
+  ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleP2pTunnel");
   if (!vtStatus()) return;
   for (const auto& [tunnel, _] : vtStatus()->p2pTunnelIterator()) handleP2pTunnel(tunnel);
 }

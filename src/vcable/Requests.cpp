@@ -29,6 +29,7 @@ void VcableVtSm::removeLeftoverRequests() {
 }
 
 void VcableVtSm::handleVcableIntf() {
+  ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleVcableIntf");
   if (!aggStatus()) return;
   for (const auto& [intf, _] : aggStatus()->vcableIntfIterator()) handleVcableIntf(intf);
 }
@@ -78,6 +79,7 @@ void VcableVtSm::withdrawTunnel(IntfId intf) {
 }
 
 void VcableVtSm::handleMuxIntf() {
+  ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleMuxIntf");
   if (!aggStatus()) return;
   for (const auto& [intf, _] : aggStatus()->muxIntfIterator()) handleMuxIntf(intf);
 }

@@ -1,4 +1,5 @@
 #include "vcable/VcableTest.h"
+#include "zyl/Generic.h"
 
 namespace Testing {
 namespace {
@@ -149,6 +150,16 @@ TEST_F(VcableTranslation, TpidIsSettledOnlyWhenAllSlicesAgree) {
 
   simulator->sliceDelAll();
   expectTpid(0);
+}
+
+TEST_F(VcableTranslation, HandlersForAWholeCollectionTraceTheirEntry) {
+  const Zyl::GenericIf machine = Zyl::toValue(vcable()->vtSm());
+  for (const char* handler :
+       {"handleVcableIntf", "handleMuxIntf", "handleP2pTunnel", "handleDefaultEve"}) {
+    const TraceCapture trace("VcableSm/8");
+    machine(handler);
+    EXPECT_THAT(trace.text(), HasSubstr(Zyl::format(": VcableVtSm::{}\n", handler)));
+  }
 }
 
 TEST_F(VcableTranslation, RefusedTpidIsTracedAndNotRetried) {
