@@ -7,9 +7,9 @@
 #include "switchover/Stages.h"
 
 /// Every line of a pass is traced under the name of the handler that runs it.
-#define PASS_TRACE(level, ...)                                                                    \
-  SSO_TRACE(level, "void Hardware::Sand::CorvaneSwitchoverDmaReadySm::handleSwitchoverStage(){}", \
-            ::Zyl::format(__VA_ARGS__))
+#define PASS_TRACE(level, ...)                                                                     \
+  SSO_TRACE_AS("void Hardware::Sand::CorvaneSwitchoverDmaReadySm::handleSwitchoverStage()", level, \
+               __VA_ARGS__)
 
 namespace Hardware::Sand {
 namespace {
@@ -115,7 +115,7 @@ void CorvaneSwitchoverDmaReadySm::handleSwitchoverStage() {
   if (!isSwitchingOver(*status) || !status->switchoverStage(dmaReadySwitchoverStageName())) return;
   if (event->complete(switchoverInst())) return;
 
-  HALCYR_TIMED("Processing DmaReady switchover event");
+  SSO_TIMED("Processing DmaReady switchover event");
   awaitDevices(*sandDmaSm(), expectedDevices(fruConfig()));
   event->completeIs(switchoverInst(), true);
 }

@@ -44,9 +44,9 @@ void CorvaneSwitchoverHwSyncSm::handleInitialized() {
 void CorvaneSwitchoverHwSyncSm::handleInitialStatusDir(const Zyl::PtrConst<Zyl::Dir>& statusDir) {
   SSO_TRACE_ENTRY(" statusDir={}", statusDir);
   if (!statusDir) return;
-  HALCYR_RECORD("{}", statusDir->name());
+  SSO_RECORD("{}", statusDir->name());
   for (const auto& [name, entity] : statusDir->entityPtrIterator()) {
-    HALCYR_RECORD(" handling {}", name);
+    SSO_RECORD(" handling {}", name);
     if (const auto status = Zyl::dynamicCast<const Cell::CellStatus>(entity)) cellStatusIs(status);
   }
 }
