@@ -137,6 +137,8 @@ bool SandMonitorSm::askNextCards(double timeNow) {
 
 /// A reset that timed out is finished all the same: the silent cards are not asked again.
 void SandMonitorSm::allFabricResetComplete(double timeNow, AllFabricResetCompleteStatus outcome) {
+  // Only a running reset can end; a call by name at another time would cut short whatever waits.
+  if (monitoringState() != fabricResetStarted) return;
   if (outcome == allFabricResetTimedOut) {
     ZYL_TRACE(sandMonitorTraceHandle(), 0, "Gave up on reset of all fabriccards");
     record(timeNow, "Fabric reset timed out");

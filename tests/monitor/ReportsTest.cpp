@@ -178,8 +178,10 @@ TEST_F(MonitorReportsTest, HistoryEntryReplacesNoOtherWhateverItsTime) {
   monitor()->logEvent("b", "");
   chassis->restartAgent();
   monitor()->logEvent("c", "");
+  monitor()->doTriggerFabricReset();
   monitor()->allFabricResetComplete(NAN, AllFabricResetCompleteStatus::allFabricResetSuccess);
-  EXPECT_THAT(takeHistory(), ElementsAre("a ''", "b ''", "c ''", "Fabric reset completed"));
+  EXPECT_THAT(takeHistory(), ElementsAre("a ''", "b ''", "c ''", "Fabric reset started",
+                                         "Fabric reset completed"));
 }
 
 TEST_F(MonitorReportsTest, AgentRelaysRqpDiscardsUnderTheFapsName) {

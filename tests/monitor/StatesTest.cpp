@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "monitor/MonitorTest.h"
+#include "zyl/Generic.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -236,6 +237,23 @@ TEST_F(MonitorStatesTest, StepsOfAResetDoNothingOutOfTurn) {
   monitor()->doTriggerFabricReset();
   EXPECT_EQ(status->fabricResetGenId(), 1);
   EXPECT_THAT(takeHistory(), ElementsAre("Fabric reset started"));
+}
+
+TEST_F(MonitorStatesTest, OnlyARunningResetCanBeEndedByName) {
+  chassis->startAgent();
+  const Zyl::GenericIf machine = Zyl::toValue(monitor());
+  for (const char* outcome : {"allFabricResetSuccess", "allFabricResetTimedOut"}) {
+    machine("allFabricResetComplete", Zyl::now(), outcome);
+  }
+  EXPECT_EQ(state(), "initialNoMonitoring");
+  advance(300);
+  EXPECT_EQ(status->monitoringStartTime(), Zyl::now());
+  EXPECT_THAT(takeHistory(),
+              ElementsAre("Monitoring started", "Configured fabric reset interval to 600 seconds"));
+
+  machine("allFabricResetComplete", Zyl::now(), "allFabricResetSuccess");
+  expectRestIn("fabricIsGood");
+  EXPECT_THAT(takeHistory(), IsEmpty());
 }
 
 TEST_F(MonitorStatesTest, UnfinishedResetIsCarriedOnEvenIfMonitoringIsToBeDisabled) {
