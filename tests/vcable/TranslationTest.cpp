@@ -1,3 +1,4 @@
+#include "vcable/SliceStatus.gen.h"
 #include "vcable/VcableTest.h"
 #include "zyl/Generic.h"
 
@@ -85,6 +86,13 @@ TEST_F(VcableTranslation, SliceThatGoesTakesOnlyItsOwnInterfaces) {
 TEST_F(VcableTranslation, ReplacedSliceStatusIsFollowedAfresh) {
   simulator->memberIs(muxA, port4, 11);
   settle();
+  const auto slices = vcable()->sliceStatusDirSm();
+  const Zyl::Link<VcableSliceStatusSm> machine = slices->sliceStatusSm("Linecard4");
+  const Disturbances seen(*chassis);
+  slices->handleSlice("Linecard4");
+  EXPECT_EQ(slices->sliceStatusSm("Linecard4"), machine.lock()) << "the same report, the same one";
+  EXPECT_EQ(seen.requestChanges(), 0);
+
   const auto fresh = vcableSliceStatusFactory("Linecard4");
   chassis->vcableSliceStatusDir()->entityPtrIs("Linecard4", fresh);
   simulator->slice("Linecard4")->status()->vcableIntfIs(VcableIntf(12, port4));
