@@ -59,7 +59,7 @@ TEST_F(MonitorReportsTest, EachChipReportHasItsKindAndText) {
 }
 
 TEST_F(MonitorReportsTest, InsertedLinecardAndRemovedFabricCardAreCauses) {
-  startMonitoring();
+  chassis->startAgent();
   const struct {
     void (SandMonitorSm::*report)(const Zyl::String8&, SlotType);
     SlotType type;
@@ -71,6 +71,15 @@ TEST_F(MonitorReportsTest, InsertedLinecardAndRemovedFabricCardAreCauses) {
                {&SandMonitorSm::doCardRemoved, slotTypeFabriccard, true, {"X 'removed'"}},
                {&SandMonitorSm::doCardInserted, SlotType(9), false, {}},
                {&SandMonitorSm::doCardRemoved, slotTypeUnknown, false, {}}};
+  for (const auto& [report, type, isCause, history] : cases) {
+    advance(1);
+    (*monitor().*report)("X", type);
+    EXPECT_FALSE(sawCauseJustNow()) << "before monitoring " << Zyl::text(type);
+    EXPECT_THAT(takeHistory(), IsEmpty());
+  }
+
+  advance(config->initialFabricMonitoringDelay());
+  takeHistory();
   for (const auto& [report, type, isCause, history] : cases) {
     advance(1);
     (*monitor().*report)("X", type);

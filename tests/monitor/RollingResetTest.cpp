@@ -94,6 +94,38 @@ TEST_F(RollingResetTest, CardThatAppearsDuringAResetIsAwaited) {
   EXPECT_THAT(takeHistory(), Contains("Fabric reset completed"));
 }
 
+TEST_F(RollingResetTest, OneFabricElementMakesAFabricCard) {
+  for (const char* chip : {"Fabric22/1", "Fabric22/2"}) card(22)->status()->feStatusDel(chip);
+  card(23)->status()->feStatusDelAll();
+  config->fabricResetsPerIterationIs(5);
+  requestReset();
+  advance(2);
+  EXPECT_THAT(askedSlots(), ElementsAre(1, 2, 21, 22));
+  EXPECT_THAT(takeHistory(), Contains("Fabric reset completed"));
+}
+
+/// A card's agent, like any reader of the status, starts on the generation and reads the time.
+TEST_F(RollingResetTest, TheStartTimeIsWrittenBeforeTheGeneration) {
+  struct : Status::NotifieeConst {
+    void onFabricResetGenId() override { seen.push_back(notifier()->fabricResetLastOccurred()); }
+    std::vector<double> seen;
+  } statusReader;
+  struct : Cell::SandConfig::NotifieeConst {
+    void onFabricResetGenId() override { seen.push_back(notifier()->fabricResetStartTime()); }
+    std::vector<double> seen;
+  } cardReader;
+  statusReader.notifierIs(status);
+  cardReader.notifierIs(card(21)->sandConfig());
+
+  advance(50);
+  requestReset();
+  const double start = Zyl::now();
+  advance(6);
+  EXPECT_THAT(statusReader.seen, ElementsAre(start));
+  ASSERT_EQ(cardReader.seen.size(), 1U);
+  EXPECT_NEAR(cardReader.seen[0], start + 2.1, 1e-6);
+}
+
 TEST_F(RollingResetTest, InducedHangEndsOnlyByTheTimeout) {
   monitor()->induceResetHangIs(true);
   requestReset();

@@ -87,9 +87,9 @@ TEST_F(MonitorStatesTest, ProblemsAfterAResetNeverBringAnotherWithinTheInterval)
   advance(29);
   reportProblem();
   EXPECT_EQ(state(), "fabricResetCompleted");
-  advance(2);
+  advance(1);
   reportProblem();
-  EXPECT_EQ(state(), "fabricResetCompletedPossibleProblem");
+  EXPECT_EQ(state(), "fabricResetCompletedPossibleProblem") << "the window ends after 30 s";
   advance(55);
   reportCause();
   advance(6);
