@@ -55,7 +55,18 @@ TEST_F(DmaReadyTest, TheDevicesOfCardsInSlotsAreUpWithoutHelp) {
   chassis->insertLinecard(4, /*faps=*/2, 4, FapType::petraB);
   chassis->insertFabricCard(21);
   chassis->restartAgent();
+  const Testing::TraceCapture trace("CorvaneSso/1");
   EXPECT_EQ(readsOnBeginning("DmaReady"), 1U);
+  EXPECT_THAT(trace.text(), AllOf(HasSubstr(" expecting 3 devs:"),
+                                  HasSubstr("(1 times), there are 0 devs left")));
+}
+
+TEST_F(DmaReadyTest, TheListingIsReadOnceWhenNoDeviceIsExpected) {
+  const Testing::TraceCapture trace("CorvaneSso/1");
+  EXPECT_EQ(readsOnBeginning("DmaReady"), 1U);
+  EXPECT_TRUE(complete("DmaReady"));
+  EXPECT_THAT(trace.text(), AllOf(HasSubstr(" expecting 0 devs:"),
+                                  HasSubstr("(1 times), there are 0 devs left")));
 }
 
 TEST_F(DmaReadyTest, ADeviceThatStaysDownIsGivenUpOn) {
