@@ -105,6 +105,15 @@ TEST_F(CommandTest, ACallbackWithoutHandlersToAskKnowsNoCommand) {
   EXPECT_EQ(client.reply(), "Unknown command 'sflow-counters'\nUnknown command 'x'\n");
 }
 
+TEST_F(CommandTest, TheCallbackIsRegisteredOnce) {
+  chassis->startAgent();
+  const auto commands = agent()->agentCommandSm();
+  const auto callback = commands->cliRequestDirSm()->agentCommandCallback("Sand::");
+  ASSERT_TRUE(callback);
+  commands->doInitCmdHandlers();
+  EXPECT_EQ(commands->cliRequestDirSm()->agentCommandCallback("Sand::"), callback);
+}
+
 TEST_F(CommandTest, ARequestWaitsForAnAgentAndIsServedOnce) {
   const Client client;
   count(5, 0);

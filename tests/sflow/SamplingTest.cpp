@@ -53,6 +53,30 @@ TEST_F(SamplingTest, EachChipKindGetsARateThatItCanSampleAt) {
   }
 }
 
+/// Each rate of the table, asked for exactly and just below, gives its own row and the one before.
+TEST_F(SamplingTest, EveryRowOfThePetraTableIsTakenFromItsRateUp) {
+  constexpr std::pair<U32, U32> rows[] = {
+      {1, 4000},       {7895, 538000},  {17181, 250000}, {20116, 214000}, {25026, 172000},
+      {29995, 144000}, {35019, 123700}, {39909, 108000}, {42961, 100000}, {45661, 95000},
+      {49968, 86000},  {55085, 78000},  {61044, 71500},  {64977, 66000},  {70905, 61500},
+      {75675, 57500},  {80028, 54000},  {85609, 50000},  {90329, 49000},  {100729, 44000},
+      {202136, 21500}, {300830, 14500}, {411585, 10500}, {491351, 9000},  {600479, 7250},
+      {699158, 6275},  {800363, 5525},  {906322, 4525},  {999518, 4450},  {1092840, 4000}};
+  chassis->startAgent();
+  std::pair<U32, U32> previous = rows[0];
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.first);
+    for (const auto& [request, expected] :
+         {std::pair(row.first - 1, previous), std::pair(row.first, row)}) {
+      if (request == 0) continue;
+      config->sampleRateIs(request);
+      EXPECT_EQ(dmaConfig()->sflowSampleRatePetra(), SampleRate(request, expected.first));
+      EXPECT_EQ(registerValue(), expected.second);
+    }
+    previous = row;
+  }
+}
+
 TEST_F(SamplingTest, ARequestOfZeroLeavesTheRatesAsTheyWere) {
   chassis->startAgent();
   EXPECT_TRUE(status->sflowSupported() && status->hardwareOutputInterface());
