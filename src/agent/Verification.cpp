@@ -37,18 +37,27 @@ void AgentSm::handleVerify() {
   zylVerifierClock().timeMinIs(Zyl::endOfTime);
 }
 
+namespace {
+
+/// Runs one machine's check as a pass of its own, so that a failure it reports ends that check
+/// alone: the checks after it, the DMA machine's and the agent's own among them, still run.
+template <class Machine>
+void verifyMachine(const Machine& machine) {
+  if (machine) Zyl::verificationPass([&] { machine->doVerify(); });
+}
+
+}  // namespace
+
 void AgentSm::doVerify() {
   ZYL_TRACE_ENTRY(corvaneTraceHandle(), 8);
-  Zyl::verificationPass([&] {
-    if (const auto machine = tsmm()) machine->doVerify();
-    if (const auto machine = rsdsm()) machine->doVerify();
-    if (const auto machine = bridgingSm()) machine->doVerify();
-    if (const auto machine = sandDmaSm()) machine->doVerify();
-    if (const auto machine = lagStatusCodef()) machine->doVerify();
-    if (const auto machine = lscsm()) machine->doVerify();
-    verifyTevo();
-    verifyIpInterfaces();
-  });
+  verifyMachine(tsmm());
+  verifyMachine(rsdsm());
+  verifyMachine(bridgingSm());
+  verifyMachine(sandDmaSm());
+  verifyMachine(lagStatusCodef());
+  verifyMachine(lscsm());
+  verifyTevo();
+  verifyIpInterfaces();
 }
 
 void AgentSm::verifyTevo() const {

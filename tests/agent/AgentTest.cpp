@@ -4,16 +4,21 @@
 #include "bridging/Topology.gen.h"
 #include "chassis/BridgingAgents.gen.h"
 #include "chassis/ByName.h"
+#include "entities/Ip.gen.h"
 #include "entities/Mirroring.gen.h"
+#include "entities/MrouteLib.gen.h"
 #include "entities/Power.gen.h"
+#include "entities/SandStatus.gen.h"
 #include "entities/SchanAccel.gen.h"
 #include "entities/TopologyLib.gen.h"
 #include "support/ChassisTest.h"
+#include "types/SandDma.gen.h"
 
 namespace Hardware::Sand {
 namespace {
 
 using Testing::advance;
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -156,6 +161,25 @@ TEST_F(Agent, RequestsForVerificationShareOnePass) {
 }
 
 using AgentDeathTest = Agent;
+
+// A reported failure ends the check of its machine only. The later checks still run, and a
+// device routed on two VLANs stops the agent while the topologies are in disorder too.
+TEST_F(AgentDeathTest, AFailedCheckEndsOnlyTheCheckOfItsMachine) {
+  chassis->ipStatus()->ipIntfStatusIs(Ip::ipIntfStatusFactory(Umbric::IntfId("Vlan10")));
+  chassis->startAgent();
+  chassis->sysStatus()->swTopoIdIs("Unconfigured", SwTopoId(7));
+  dmaConfig()->virtualMacIs(Umbric::EthAddr("02:00:00:00:00:01"));
+  chassis->sysStatus()->pimEnabled()->pimVlanEnabledIs(Bridging::VlanId(10), true);
+  agent()->doVerify();
+  EXPECT_THAT(Testing::takeVerificationFailures(),
+              ElementsAre("topoSm( iter.key() )", "vmacCorrect == vmacSet",
+                          "pimEnabled == hwStatus()->pimEnabled()->pimVlanEnabled( vlanId() )"));
+
+  const Umbric::IntfId port("Ethernet3/1");
+  dmaConfig()->routedPortIs({"et3_1", 20, port});
+  dmaConfig()->routedPortIs({"et3_1", 30, port});
+  EXPECT_DEATH(agent()->doVerify(), "Same routed device seen on multiple VLANs");
+}
 
 TEST_F(AgentDeathTest, ItsOwnBrokenRulesStopIt) {
   chassis->buildAgent();

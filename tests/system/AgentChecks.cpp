@@ -49,15 +49,19 @@ void checkVerification(const Rig& rig, Judge& judge) {
                 failed == lacksMemberId || failed == wrongPortState || failed == wrongTopologyId)
         .about("{}", failed);
   }
-  // The agent's pass ends at its first failure, which would hide those of the machines after it.
+  // A machine's check ends at its first failure, and the agent's pass goes on to the next machine:
+  // each failure that a pass reports is judged on its own.
   for (const char* machine : {"sm", "lagStatusCodef", "lscsm", "tsmm"}) {
     Zyl::GenericIf(Host::byName(rig.chassis->creator())(machine))("doVerify");
-    const std::string failed = listed(Testing::takeVerificationFailures());
-    judge.expect("verification passes", failed.empty())
-        .unlessNow(overflowed, failed == lacksMemberId && judge.needed(overflowed))
-        .unlessNow(portShared, failed == wrongPortState && judge.needed(portShared))
-        .unlessNow(mapInvalid, failed == wrongPortState && !rig.status->portMapValid())
-        .about("{}", failed);
+    const Testing::Lines failures = Testing::takeVerificationFailures();
+    if (failures.empty()) judge.expect("verification passes", true).about("");
+    for (const std::string& failed : failures) {
+      judge.expect("verification passes", false)
+          .unlessNow(overflowed, failed == lacksMemberId && judge.needed(overflowed))
+          .unlessNow(portShared, failed == wrongPortState && judge.needed(portShared))
+          .unlessNow(mapInvalid, failed == wrongPortState && !rig.status->portMapValid())
+          .about("{}", failed);
+    }
   }
 }
 
