@@ -6,6 +6,7 @@
 #include "entities/SandStatus.gen.h"
 #include "support/ChassisTest.h"
 #include "types/SandDma.gen.h"
+#include "zyl/Trace.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -19,6 +20,8 @@ TEST_F(DmaRefusals, NeverLeaveARoutedLagOnTwoVlans) {
   const Umbric::IntfId lag("Port-Channel5");
   const LagDestinationId destination(true, true, LagId(5), SystemPhyPortId::null());
   chassis->startAgent();
+  const Testing::TraceCapture capture("SandDma/8");
+  Zyl::traceLevelsIs("Corvane/8");
   driver->failAtRandom(0.4, 1);
   std::minstd_rand random(1);
   int passesWhileRouted = 0;
@@ -39,6 +42,15 @@ TEST_F(DmaRefusals, NeverLeaveARoutedLagOnTwoVlans) {
     passesWhileRouted += dmaConfig()->routedPortCount() == 1;
   }
   EXPECT_GT(passesWhileRouted, changes / 10);
+  // Whatever the machines before it report, the DMA machine's check runs in every pass.
+  const std::string text = capture.text();
+  const auto count = [&](std::string_view call) {
+    int found = 0;
+    for (auto at = text.find(call); at != text.npos; at = text.find(call, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_GE(count("AgentSm::doVerify()"), changes);
+  EXPECT_EQ(count("SandDmaSm::doVerify()"), count("AgentSm::doVerify()"));
   Testing::takeVerificationFailures();  // The other machines may report what the driver refused.
 }
 
