@@ -4,6 +4,7 @@
 
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
+#include "entities/Ip.gen.h"
 #include "entities/MrouteLib.gen.h"
 #include "routing/Pim.gen.h"
 #include "support/ChassisTest.h"
@@ -79,6 +80,27 @@ TEST_F(Pim, ARestartDropsOnlyTheEntriesThatLostTheirInterface) {
   EXPECT_THAT(pimVlans(), ElementsAre(20));
 }
 
+// Only the interfaces of the IP status that the agent watches have machines, also after it is
+// pointed at another one: the VLAN of any other interface may change without effect.
+TEST_F(Pim, AVlanChangeOfAnInterfaceOutsideTheIpStatusChangesNothing) {
+  addIpIntf(port1);
+  route(port1, 10);
+  chassis->startAgent();
+  const auto machine = agent()->ipIntfStatusSm(10);
+  route(port2, 20);
+  EXPECT_EQ(agent()->ipIntfStatusSmCount(), 1);
+
+  const auto other = Ip::statusFactory("other");
+  other->ipIntfStatusIs(Ip::ipIntfStatusFactory(port2));
+  agent()->ipStatusIs(other);
+  for (const U16 vlanId : {11, 0, 10}) {
+    route(port1, vlanId);
+    EXPECT_EQ(agent()->ipIntfStatusSm(10), machine) << vlanId;
+    EXPECT_EQ(agent()->ipIntfStatusSmCount(), 2) << vlanId;
+    EXPECT_THAT(pimVlans(), ElementsAre(10)) << vlanId;
+  }
+}
+
 // Few VLANs for many interfaces, so that they are shared, swapped and handed on all the time.
 TEST_F(Pim, AnyOrderOfInputsLeavesOneMachineOnEachVlanInUse) {
   const IntfId intfs[] = {port1, port2, IntfId("Ethernet3/3"), vlan10};
@@ -87,7 +109,7 @@ TEST_F(Pim, AnyOrderOfInputsLeavesOneMachineOnEachVlanInUse) {
   for (int round = 0; round < 3000; ++round) {
     if (round % 100 == 0) {
       chassis->restartAgent();
-      // It would report the shared VLANs, and so end the pass before the checks that matter here.
+      // It would report the shared VLANs, which are what this test is made of.
       creator()->rsdsmDel();
     }
     const IntfId intfId = intfs[random() % 4];
