@@ -20,6 +20,14 @@ bool anotherOfGroupIsLeftOut(const VirtualMacsStatus& status, const VirtualRoute
   return false;
 }
 
+/// Only an entry that holds true is a MAC that the routing status asks for.
+bool anyMacPresent(const Routing::Fhrp::VirtualRouterMacStatus& status) {
+  for (const auto& [_, present] : status.vrrpVirtualMacIterator()) {
+    if (present) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void AradVirtualRmacStatusReactor::handleInitialized() {
@@ -95,17 +103,18 @@ void AradVirtualRmacStatusReactor::reprogramVrrp() {
   ZYL_TRACE_ENTRY(vrrpTraceHandle(), 8);
   const auto status = vrMacStatus();
   if (!status || vrrpDisplaced()) return;
-  if (status->vrrpVirtualMacCount() == 0) return virtualRouterMacMsbIs(Umbric::EthAddr());
+  if (!anyMacPresent(*status)) return virtualRouterMacMsbIs(Umbric::EthAddr());
 
   const VirtualRouterMac smallest = getSmallestVrrpMac();
   ZYL_TRACE_ENTRY(vrrpTraceHandle(), 8, " smallest mac is: {}", smallest);
   virtualRouterMacMsbIs(maskAwayAradLsbOfMac(smallest.mac()));
   clearAllIncompatibleRouterMacs();
   for (const auto& [vrMac, present] : status->vrrpVirtualMacIterator()) {
+    if (!present) continue;
     if (fits(vrMac)) {
       if (isLeftOut(vrMac)) unlist(vrMac, VRRP_ADDRESS_RECOVERED);
       programmedVirtualRouterMacIs(vrMac, true);
-    } else if (present) {
+    } else {
       doAddAndLogUnprogrammedVirtualMac(vrMac);
     }
   }
@@ -148,8 +157,8 @@ void AradVirtualRmacStatusReactor::unlist(const VirtualRouterMac& vrMac,
 VirtualRouterMac AradVirtualRmacStatusReactor::getSmallestVrrpMac() const {
   if (!vrMacStatus()) return {};
   std::optional<VirtualRouterMac> smallest;
-  for (const auto& [vrMac, _] : vrMacStatus()->vrrpVirtualMacIterator()) {
-    if (!smallest || vrMac.mac() < smallest->mac()) smallest = vrMac;
+  for (const auto& [vrMac, present] : vrMacStatus()->vrrpVirtualMacIterator()) {
+    if (present && (!smallest || vrMac.mac() < smallest->mac())) smallest = vrMac;
   }
   return smallest.value_or(VirtualRouterMac());
 }

@@ -112,6 +112,29 @@ TEST_F(VrrpStatus, ARebuildReportsAMacThatItHadNotMetBefore) {
   EXPECT_THAT(leftOutGroups(), ElementsAre(16));
 }
 
+TEST_F(VrrpStatus, AMacThatHoldsFalseNeitherChoosesTheFamilyNorIsProgrammed) {
+  const auto withdraw = [&](int vlanId, U8 group) {
+    status->vrrpVirtualMacIs(macOf(vlanId, group), false);
+  };
+  chassis->startAgent();
+  add(10, 1);
+  add(20, 8);
+  takeLog();
+  withdraw(10, 1);
+  EXPECT_THAT(takeLog(), ElementsAre(logged("ADDRESS_RECOVERED", 8)));
+  EXPECT_THAT(programmedGroups(), ElementsAre(8));
+  EXPECT_THAT(leftOutGroups(), IsEmpty());
+
+  withdraw(30, 9);  // In the family, but not asked for.
+  chassis->restartAgent();
+  EXPECT_THAT(takeLog(), IsEmpty());
+  EXPECT_THAT(programmedGroups(), ElementsAre(8));
+
+  withdraw(20, 8);
+  EXPECT_THAT(programmedGroups(), IsEmpty());
+  EXPECT_TRUE(reactor()->virtualRouterMacMsb().isZero());
+}
+
 TEST_F(VrrpStatus, ARestartSettlesWhatTheLastAgentLeftOut) {
   for (const U8 group : {1, 8, 16, 24}) add(10, group);
   chassis->startAgent();
