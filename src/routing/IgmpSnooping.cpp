@@ -21,6 +21,12 @@ void SchanAccelIgmpSnoopingStatusDirSm::handleVlanStatus(Bridging::VlanId vlanId
   if (snooping != wasSnooping) sandStatus()->igmpTrappingEnabledIs(snooping);
 }
 
+/// The flag outlives the agent: an earlier one may have left it on for VLANs that are gone now.
+void SchanAccelIgmpSnoopingStatusDirSm::publishTrapping() {
+  if (!sandStatus()) return;
+  sandStatus()->igmpTrappingEnabledIs(numEnabledVlans() > 0);
+}
+
 void SchanAccelIgmpSnoopingStatusDirSm::handleOldestFapInSystem() {
   ROUTING_TRACE(mcastTraceHandle(), 8, "ISSDWSm::handleOldestFapInSystem()");
   const auto hwConfig = igmpSnoopingHwConfig();

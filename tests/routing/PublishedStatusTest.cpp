@@ -67,6 +67,19 @@ TEST_F(PublishedStatus, IgmpIsTrappedWhileAnyVlanSnoops) {
   EXPECT_TRUE(chassis->sysStatus()->igmpTrappingEnabled());
 }
 
+TEST_F(PublishedStatus, ARestartThatFindsNoSnoopingVlanStopsTrapping) {
+  const Bridging::VlanId vlan10(10);
+  chassis->igmpSnoopingStatus()->vlanStatusIs(Bridging::IgmpSnooping::vlanStatusFactory(vlan10));
+  chassis->startAgent();
+  EXPECT_TRUE(chassis->sysStatus()->igmpTrappingEnabled());
+
+  chassis->stopAgent();
+  chassis->igmpSnoopingStatus()->vlanStatusDel(vlan10);
+  chassis->startAgent();
+  EXPECT_FALSE(chassis->sysStatus()->igmpTrappingEnabled());
+  EXPECT_EQ(agent()->schanAccelIgmpSnoopingStatusDirSm()->numEnabledVlans(), 0);
+}
+
 TEST_F(PublishedStatus, OnlyAPetraALeavesMulticastToSoftware) {
   const auto flags = [config = chassis->igmpSnoopingHwConfig()] {
     return std::array{config->pimSwForwarding(), config->linkLocalMulticastSwForwarding(),
