@@ -77,6 +77,17 @@ TEST_F(DmaMachine, CreatesAndRemovesSwitchPorts) {
   EXPECT_FALSE(status->switchPortHas("po5"));
 }
 
+TEST_F(DmaMachine, AnEntryWithEitherANameOrAMacIsCreated) {
+  config->switchPortIs(switchPort("po5", 0xc05, Umbric::EthAddr()));
+  config->switchPortIs(switchPort("", 0xc06));
+  EXPECT_THAT(calls(),
+              ElementsAre("sandDmaIfadd(po5, 3077, 7, '', 0, false, true, 00:00:00:00:00:00)",
+                          "sandDmaIfadd('', 3078, 7, '', 0, false, true, 02:00:00:00:00:01)"));
+  EXPECT_TRUE(status->switchPort("po5").created());
+  // The driver refuses a port without a name, yet it was a port and not a removal.
+  EXPECT_EQ(status->switchPort(""), SandDmaStatus::SwitchPort("", false));
+}
+
 TEST_F(DmaMachine, KeepsARecordOnlyForACreatedPortWithTheSameLagId) {
   // What a restarted agent finds of its predecessor is written afresh.
   LagDevice inherited("po5", LagId(5));
@@ -196,6 +207,13 @@ TEST_F(DmaMachine, RoutedPortsFollowTheirParentDevice) {
   EXPECT_THAT(calls(), IsEmpty());
   kernel->interfaceByNameIs("et3_1");
   EXPECT_EQ(calls(), both);
+}
+
+TEST_F(DmaMachine, ASubInterfaceWhoseParentExistsIsProgrammedAtOnce) {
+  kernel->interfaceByNameIs("et3_1");
+  route("Ethernet3/1.100", 11);
+  EXPECT_THAT(calls(), ElementsAre("sandDmaRoutedPortSet(et3_1.100, 11)"));
+  EXPECT_EQ(machine->deferredRoutedPortCount(), 0U);
 }
 
 TEST_F(DmaMachine, AWaitingRoutedPortIsReadAfreshWhenItsDeviceComes) {
