@@ -21,6 +21,10 @@ void TopoSm::handleTopoPortConfig() {
   ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " topo {}", name());
   ZYL_INVARIANT(initialized());
   if (!topoConfig()) return;
+  // A port whose configuration left unannounced is retired here, or it would go on forwarding.
+  for (const auto& [port, _] : topoPortSmIterator()) {
+    if (!topoConfig()->topoPortConfigHas(port)) handleTopoPortConfig(port);
+  }
   for (const auto& [port, _] : topoConfig()->topoPortConfigIterator()) handleTopoPortConfig(port);
 }
 

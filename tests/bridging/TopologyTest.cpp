@@ -164,6 +164,23 @@ TEST_F(PortStates, APortIsWrittenOnceAndAWholeTopologyIsReset) {
                           write(sysPort(1), false), reset(1)));
 }
 
+TEST_F(PortStates, APortThatLeftUnannouncedStopsForwardingAtTheWholeListsNotice) {
+  start();
+  forward(et(1));
+  forward(et(2));
+  const auto topology = creator()->tsmm()->topoSm("A");
+  topology->hasNotificationActiveIs(false);
+  stp->removePort("A", et(1));
+  topology->hasNotificationActiveIs(true);
+  EXPECT_THAT(
+      stateCallsOf([&] { chassis->brTopoConfig()->topoConfig("A")->topoPortConfigNotifyAll(); }),
+      ElementsAre(write(sysPort(1), false)));
+  EXPECT_FALSE(topology->topoPortSmHas(et(1)));
+  EXPECT_THAT(stateCallsOf([&] { status->portMapVersionNumberInc(1); }),
+              ElementsAre(write(sysPort(2), true)));
+  advance(0);
+}
+
 TEST_F(Topologies, EveryTopologyFollowsThePortMap) {
   start();
   addLag(1, {2, 3});
