@@ -52,6 +52,23 @@ void EthLagIntfStatusSm::handleMember() {
   }
 }
 
+/// A port that left while it held a claim but no id, as it found the LAG full or contested, gives
+/// its claim up too: a claim that outlived the port would keep it from an id in the next LAG that
+/// it joins. Only a change told for the whole list leaves such a claim behind, so a new machine,
+/// whose LAG holds no claim without an id yet, is spared this walk over every claimed port.
+void EthLagIntfStatusSm::giveUpClaimsOfLeavers() {
+  const auto manager = bridgingSm();
+  const auto status = ethLagIntfStatus();
+  const auto stored = manager ? manager->lagStatusOf(intfId()) : nullptr;
+  if (!status || !stored) return;
+  for (const auto& [port, claims] : manager->lagsWantingIntfIterator()) {
+    const bool idless = stored->memberId(port).isNull();
+    if (idless && claims->lagNameHas(intfId()) && !status->memberHas(port)) {
+      manager->doMaybeAddOrRemoveLagMember(intfId(), port, /*add=*/false);
+    }
+  }
+}
+
 void EthLagIntfStatusSm::doPrepareToDie() {
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " for {}", intfId());
   const auto manager = bridgingSm();

@@ -330,6 +330,30 @@ TEST_F(LagMemberIds, AContestedPortHasAnIdOnlyOnceOneClaimantIsLeft) {
   EXPECT_THAT(takeLog(), IsEmpty());
 }
 
+TEST_F(LagMemberIds, APortThatLeftWithoutAnIdGivesUpItsClaimAtTheWholeListsNotice) {
+  start(8, /*maxMembersPerLag=*/2);
+  addConfiguredLag(1, {1, 2, 3});  // The third finds the LAG full.
+  addLag(2, {4});
+  addLag(3, {4});  // Contested.
+  takeLog();
+  const auto leaveUnannounced = [&](int lag, int port) {
+    const auto machine = manager()->ethLagIntfStatusSm(po(lag));
+    machine->hasNotificationActiveIs(false);
+    lags->leave(po(lag), et(port));
+    machine->hasNotificationActiveIs(true);
+    chassis->ethLagIntfStatusDir()->intfStatus(po(lag))->memberNotifyAll();
+  };
+  leaveUnannounced(3, 4);
+  EXPECT_EQ(id(2, 4), 0) << "no longer contested";
+  leaveUnannounced(1, 3);
+  EXPECT_THAT(takeLog(), ElementsAre(testing::StartsWith("LAG_MEMBER_NO_HW_ID: Interface "
+                                                         "Ethernet3/3, which is being removed")));
+  addLag(4, {3});
+  EXPECT_EQ(id(4, 3), 0);
+  EXPECT_THAT(takeLog(), IsEmpty());
+  advance(0);
+}
+
 TEST_F(LagMemberIds, ALagThatChangesItsKindGivesUpOnlyTheClaimsThatItHas) {
   start(8, /*maxMembersPerLag=*/2);
   addConfiguredLag(1, {1, 2, 3});
