@@ -3,6 +3,7 @@
 #include "agent/Root.gen.h"
 #include "bridging/BridgingSm.gen.h"
 #include "chassis/BridgingAgents.gen.h"
+#include "chassis/ByName.h"
 #include "chassis/Card.gen.h"
 #include "driver/Helpers.h"
 #include "entities/KernelNetworkInfo.gen.h"
@@ -82,6 +83,18 @@ class BridgingTest : public ChassisTest {
     Lines calls = driver->takeCalls();
     std::erase_if(calls, [&](const auto& call) { return call.find(part) == call.npos; });
     return calls;
+  }
+
+  /// Takes each input away by name and gives it back, as a host other than ours may.
+  static void removeAndRestoreByName(const Zyl::GenericIf& machine,
+                                     std::initializer_list<std::string_view> inputs) {
+    for (const std::string_view input : inputs) {
+      const Zyl::GenericIf held = machine(input);
+      machine(Zyl::format("{}Del", input));
+      EXPECT_TRUE(machine(input).isNone()) << input;
+      machine(Zyl::format("{}Is", input), held);
+      EXPECT_TRUE(machine(input) == held.value()) << input;
+    }
   }
 
   Zyl::Ptr<Hardware::Sand::BridgingSm> manager() const { return creator()->bridgingSm(); }

@@ -168,6 +168,27 @@ TEST_F(LagManager, TheWholeMemberListReleasesWhoLeftAndEndsAtAChangeOfKind) {
   advance(0);
 }
 
+TEST_F(LagManager, ItsInputsCanBeReplacedByName) {
+  start();
+  addLag(1, {1, 2});
+  const Zyl::GenericIf bridging = Host::byName(manager());
+  removeAndRestoreByName(bridging, {"sysStatus", "config", "brTopoConfig"});
+
+  bridging("lagConfigDirDel");
+  lags->configurePort(po(1), et(3));
+  EXPECT_FALSE(manager()->lagConfigHas(po(1)));
+  bridging("lagConfigDirIs", chassis->lagConfigDir());
+  EXPECT_TRUE(manager()->lagConfig(po(1))->member(et(3)));
+
+  bridging("ethLagIntfStatusDirDel");
+  chassis->ethLagIntfStatusDir()->intfStatusDel(po(1));
+  addLag(2, {4});
+  EXPECT_THAT(places(2), ElementsAre("hw 0", "absent"));
+  bridging("ethLagIntfStatusDirIs", chassis->ethLagIntfStatusDir());
+  EXPECT_THAT(places(2), ElementsAre("absent", "sw Ethernet3/4"));
+  advance(0);
+}
+
 TEST_F(LagManager, TheStartAdoptsWhatIsInStepAndPlacesTheRestAfresh) {
   addLag(1, {1, 2});
   store(1, LagId(3), {2, 1});

@@ -61,6 +61,24 @@ TEST_F(LagProgramming, ALagReachesTheDriverAndLeavesItMembersFirst) {
   EXPECT_EQ(collection()->memberToLagMapCount(), 1);
 }
 
+TEST_F(LagProgramming, ItsInputsCanBeReplacedByName) {
+  start();
+  addLag(1, {1});
+  advance(0);
+  const Zyl::GenericIf lscsm = Host::byName(collection());
+  EXPECT_THAT(
+      callsOf("",
+              [&] {
+                removeAndRestoreByName(lscsm, {"sandStatus", "intfVlanIdTable", "lagStatusDir"});
+                advance(0);
+              }),
+      IsEmpty());
+  const auto another = Bridging::configFactory("another");
+  another->bridgeMacAddrIs(Umbric::EthAddr("02:00:00:00:00:02"));
+  lscsm("bridgingConfigIs", another);
+  EXPECT_EQ(driver->interface("po1")->macAddr(), "02:00:00:00:00:02");
+}
+
 TEST_F(LagProgramming, ARemovalLeavesAPortThatHasMovedOnAlone) {
   chassis->verifyEnabledIs(false);
   start();
