@@ -61,6 +61,33 @@ TEST_F(LagProgramming, ALagReachesTheDriverAndLeavesItMembersFirst) {
   EXPECT_EQ(collection()->memberToLagMapCount(), 1);
 }
 
+TEST_F(LagProgramming, AMemberWaitsForTheStartAndLeavesAsARemovalOfItsOwn) {
+  struct Watcher : SandDmaConfig::NotifieeConst {
+    void onLagMember(const Zyl::String8& device) override {
+      const char* what = !notifier()->lagMemberHas(device)     ? "gone"
+                         : notifier()->lagMember(device).add() ? "added"
+                                                               : "removed";
+      seen.push_back(Zyl::format("{} {}", device, what));
+    }
+    Lines seen;
+  };
+  start();
+  addLag(1, {1, 2, 3});
+  advance(0);
+  Watcher watcher;
+  watcher.notifierIs(dmaConfig());
+  const auto machine = collection()->lagStatusSm(po(1));
+  machine->initializedIs(false);
+  lags->leave(po(1), et(2));
+  EXPECT_THAT(watcher.seen, IsEmpty());
+  machine->initializedIs(true);
+  machine->handleMemberId(et(2));
+  EXPECT_THAT(watcher.seen, ElementsAre("et3_2 gone", "et3_2 removed"));
+  EXPECT_EQ(dmaConfig()->lagMember("et3_2"), SandDmaConfig::LagMember("po1", "et3_2", 1, false));
+  advance(0);
+  EXPECT_THAT(driverLags(), ElementsAre("po1 0:et3_1 2:et3_3"));
+}
+
 TEST_F(LagProgramming, ItsInputsCanBeReplacedByName) {
   start();
   addLag(1, {1});
