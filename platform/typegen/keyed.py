@@ -116,7 +116,16 @@ class Elements(Collection):
 
 
 class Queue(Elements):
-    keys = {"count"}
+    keys = {"count", "metadata"}
+
+    @property
+    def metadata(self):
+        """The value that tells the head's and the tail's sequence numbers."""
+        metadata = self.owner.type.resolve(self.definition.get("metadata", "::Zyl::QueueMetadata"))
+        fields = self.owner.class_of(metadata).visible_attributes if metadata.kind == "value" else {}
+        if any(name not in fields or fields[name].type.name != "U32" for name in ("head", "tail")):
+            self.fail(f"the metadata {metadata.name} is no value with the U32 fields head and tail")
+        return metadata
 
     @property
     def container(self):
@@ -131,7 +140,7 @@ class Queue(Elements):
         head = [f"const auto oldest = {queue}.oldest();", "if (!oldest) return {};"]
         head += [f"{queue}.head = *oldest + 1;", f"return {x}Del(*oldest);"]
         yield self.mutator(self.element, "Deq", [], head)
-        metadata = self.owner.type.resolve("::Zyl::QueueMetadata")
+        metadata = self.metadata
         read = [f"return {metadata.cpp}({queue}.head, {queue}.tail);"]
         yield Function(metadata.cpp, f"{x}Metadata", [], read, const=True, access="reads")
         write = [f"{queue}.head = metadata.head();", f"{queue}.tail = metadata.tail();"]

@@ -71,6 +71,16 @@ TEST_F(Topologies, NoIdIsHandedOutTwiceAfterTwoRoleChanges) {
   EXPECT_EQ(driver->vidToTopoId(10), 7);
 }
 
+TEST_F(Topologies, TheFreeIdsQueuePlaceCanBeReadAndWrittenByName) {
+  start();
+  stp->addTopology("A");
+  const Zyl::GenericIf manager = Host::byName(creator()->tsmm());
+  const auto place = Zyl::GenericIf::create("Hardware::Sand::FreeSwTopoIdQueueMetadata", 1, 511);
+  EXPECT_TRUE(manager("freeSwTopoIdQueueMetadata") == place);
+  manager("freeSwTopoIdQueueMetadataIs", place);
+  advance(0);
+}
+
 TEST_F(Topologies, TheStandbyFollowsThePublishedIdsAndWritesNone) {
   standbyIs(true);
   status->swTopoIdIs("orphan", SwTopoId(1));

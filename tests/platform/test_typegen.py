@@ -26,6 +26,7 @@ MISTAKES = {
     "A::T: {kind: range, range: [1, 2], default: 3}": "the default 3 is out of range",
     "A::T: {kind: range, base: U8, range: [0, 256]}": "A::T: its numbers do not all fit a U8",
     "A::T: {kind: value, attributes: {u: U}}\nA::U: {kind: value, attributes: {t: T}}": "each other",
+    "A::T: {kind: machine, attributes: {q: {queue: U8, metadata: U8}}}": "the metadata U8 is no",
 }
 
 
