@@ -7,7 +7,6 @@
 #include "types/Traces.h"
 #include "zyl/Activity.h"
 #include "zyl/Invariant.h"
-#include "zyl/Singleton.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -79,7 +78,7 @@ void AgentSm::requireInputs() const {
 }
 
 void AgentSm::publishCapabilities() {
-  Zyl::singleton<SystemLimits>()->sysFruConfigIs(sysFruConfig());
+  publishSystemLimits();
   mirroringHwStatus()->maxSupportedSessionsIs(maxMirroringSessions);
   if (sysStatus()->oldestFapInSystem() != FapType::petraA) {
     mirroringHwStatus()->cpuDestSupportedIs(true);

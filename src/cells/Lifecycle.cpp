@@ -6,6 +6,7 @@
 #include "types/Traces.h"
 #include "zyl/Attributes.h"
 #include "zyl/Invariant.h"
+#include "zyl/Singleton.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -137,5 +138,16 @@ Zyl::Ptr<AgentSm> CellSm::hostingAgent() const {
 }
 
 bool AgentSm::canHostCards() const { return sysStatus() && sysFruConfig(); }
+
+/// The slots' ranges are computed from these limits, so a card can be given its ranges as soon as
+/// the agent holds them. A card refused for want of them is given its ranges now.
+void AgentSm::publishSystemLimits() {
+  if (!sysFruConfig()) return;
+  Zyl::singleton<SystemLimits>()->sysFruConfigIs(sysFruConfig());
+  for (const auto& [_, card] : cellSmIterator()) {
+    if (!card->initialized()) continue;
+    if (!card->sandConfig()->complete() || card->heldBack()) card->handleFruConfigComplete();
+  }
+}
 
 }  // namespace Hardware::Sand

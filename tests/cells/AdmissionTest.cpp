@@ -2,6 +2,7 @@
 #include <tuple>
 
 #include "cells/CellsTest.h"
+#include "chassis/ByName.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -217,6 +218,48 @@ TEST_F(Admission, ANewCardGetsItsFabricIdsTheResetGenerationAndSetsTheCounterLay
   EXPECT_EQ(status->statsIngressCountersPerSysport(), 8U);
   EXPECT_EQ(status->statsIngressCountersPerLinecardSlot(), 1216U);
   EXPECT_RAISES(chassis->insertFabricCard(0), Zyl::RangeException, "FeId::value");
+}
+
+/// A chassis whose agent has never run in this process.
+class EarlyCard : public Testing::ChassisTest {
+ protected:
+  /// As the host hands a card over, but before the agent's start.
+  void handOver(const Card& card) const {
+    const Zyl::GenericIf machine = Host::byName(agent())(
+        "cellSmIs", card->name(), card->slotId(), card->sandConfig(), card->fruConfig(),
+        card->status(), card->copStatusDir(), chassis->sysStatus(), chassis->strellStatus(),
+        card->ip6TcamStatus(), card->sliceInterrupt());
+    machine("sandInterruptStatusIs", chassis->sandInterruptStatus());
+    card->cellSmIs(machine.value().as<Zyl::Ptr<Zyl::PtrInterface>>());
+  }
+};
+
+TEST_F(EarlyCard, ACardHandedOverBeforeTheStartIsGivenItsRangesAtOnce) {
+  chassis->buildAgent();
+  const Card card = chassis->insertLinecard(3, 1, 1);
+  handOver(card);
+  EXPECT_EQ(card->sandConfig()->firstSystemPhyPortId(), SystemPhyPortId(100));
+  chassis->initAgent();
+  Testing::advance(0);
+  const auto status = chassis->sysStatus();
+  EXPECT_EQ(status->slotInfo(card->name()).slotState(), SlotState::mapped);
+  EXPECT_EQ(status->systemPhyPortId(card->intfId(1)), SystemPhyPortId(100));
+  EXPECT_EQ(status->macTableUpdater(), "Linecard3");
+
+  // Re-pointed at limits that take in one more slot, the agent gives the waiting card its ranges.
+  const Card beyond = chassis->insertLinecard(13, 1, 1);
+  EXPECT_FALSE(beyond->sandConfig()->complete());
+  const auto limits = chassis->sysFruConfig();
+  const auto wider = fruConfigFactory("wider");
+  wider->minLinecardSlotIdIs(limits->minLinecardSlotId());
+  wider->maxLinecardSlotIdIs(Fru::SlotId(13));
+  wider->maxFapsInSystemIs(limits->maxFapsInSystem());
+  wider->maxCoresInSystemIs(limits->maxCoresInSystem());
+  wider->maxGSysportsPerSlotIs(limits->maxGSysportsPerSlot());
+  wider->maxGSysportsInSystemIs(limits->maxGSysportsInSystem());
+  wider->maxCoprocessorsPerCellIs(limits->maxCoprocessorsPerCell());
+  agent()->sysFruConfigIs(wider);
+  EXPECT_EQ(status->slotInfo(beyond->name()).slotState(), SlotState::mapped);
 }
 
 }  // namespace
