@@ -125,6 +125,7 @@ void CellSm::doPrepareToDie() {
   agent->doRemoveCellFromSystemMappings(name(), SlotState::removed, /*notifyAgents=*/true);
   agent->vacateSlot(slotId());
   if (fruConfig()) remapStatsBuffers(*agent, *fruConfig());
+  departingIs(true);
   agent->handleCardChange(this, /*exists=*/false);
   cellIp6TcamStateValidIs(false);
   handleIp6TcamStatus();

@@ -8,17 +8,25 @@ namespace {
 
 using Card = Zyl::Ptr<CellSm>;
 
-bool macTableUpdaterCapable(const CellSm& card) {
-  if (card.departing() || !card.fruConfig()) return false;
+/// One run of the election. `gone` is the card that the run is told has gone away: it takes no part
+/// in this run, whatever the card reports.
+struct Election {
+  const AgentSm& agent;
+  const CellSm* gone;
+};
+
+bool macTableUpdaterCapable(const Election& election, const CellSm& card) {
+  if (&card == election.gone || card.departing() || !card.fruConfig()) return false;
   if (card.fruConfig()->cellIsAlone()) return true;
   return card.hasFaps() && card.isReady() && !card.heldBack() &&
          card.status()->operatingMode() == Cell::OperatingMode::normal;
 }
 
-bool gen2MacTableUpdaterPresent(const AgentSm& agent, const Card& card) {
+bool gen2MacTableUpdaterPresent(const Election& election, const Card& card) {
+  const AgentSm& agent = election.agent;
   for (const auto& [_, other] : agent.cellSmIterator()) {
     if (other != card && agent.sysStatus()->slotFapType(other->name()) == FapType::arad &&
-        macTableUpdaterCapable(*other)) {
+        macTableUpdaterCapable(election, *other)) {
       return true;
     }
   }
@@ -26,18 +34,19 @@ bool gen2MacTableUpdaterPresent(const AgentSm& agent, const Card& card) {
 }
 
 /// In a mixed system the task belongs to an Arad card whenever one can do it.
-bool macTableUpdaterValidCandidate(const AgentSm& agent, const Card& card) {
-  if (!macTableUpdaterCapable(*card)) return false;
-  const FapType type = agent.sysStatus()->slotFapType(card->name());
-  switch (agent.sysStatus()->oldestFapInSystem()) {
+bool macTableUpdaterValidCandidate(const Election& election, const Card& card) {
+  if (!macTableUpdaterCapable(election, *card)) return false;
+  const Status& status = *election.agent.sysStatus();
+  const FapType type = status.slotFapType(card->name());
+  switch (status.oldestFapInSystem()) {
     case FapType::petraA:
-      return type != FapType::petraA || !gen2MacTableUpdaterPresent(agent, card);
+      return type != FapType::petraA || !gen2MacTableUpdaterPresent(election, card);
     case FapType::arad:
-      return type != FapType::jericho || !gen2MacTableUpdaterPresent(agent, card);
+      return type != FapType::jericho || !gen2MacTableUpdaterPresent(election, card);
     case FapType::jericho:
       // There should be no Arad cards here. If there are, they must not bar each other as well.
       return type == FapType::arad ||
-             checkInput(card->name(), !gen2MacTableUpdaterPresent(agent, card),
+             checkInput(card->name(), !gen2MacTableUpdaterPresent(election, card),
                         "!gen2MacTableUpdaterPresent( cellSm )");
     default:
       return false;
@@ -57,25 +66,25 @@ void dismiss(Status& status, const CellSm& card) {
 }
 
 /// `changed` is tried apart, because a machine under construction is not in the collection yet.
-Card firstCandidate(const AgentSm& agent, const Card& changed) {
-  for (const auto& [_, card] : agent.cellSmIterator()) {
-    if (macTableUpdaterValidCandidate(agent, card)) return card;
+Card firstCandidate(const Election& election, const Card& changed) {
+  for (const auto& [_, card] : election.agent.cellSmIterator()) {
+    if (macTableUpdaterValidCandidate(election, card)) return card;
   }
-  return macTableUpdaterValidCandidate(agent, changed) ? changed : nullptr;
+  return macTableUpdaterValidCandidate(election, changed) ? changed : nullptr;
 }
 
-void electSuccessor(const AgentSm& agent, const Card& changed) {
-  const Card successor = firstCandidate(agent, changed);
+void electSuccessor(const Election& election, const Card& changed) {
+  const Card successor = firstCandidate(election, changed);
   if (!successor) return;
   ZYL_TRACE(corvaneTraceHandle(), 0, "Designated {} as the NEW hw MAC table updater",
             successor->name());
-  designate(*agent.sysStatus(), *successor);
+  designate(*election.agent.sysStatus(), *successor);
 }
 
-void offerVacancy(const AgentSm& agent, const Card& card) {
-  if (macTableUpdaterValidCandidate(agent, card)) {
+void offerVacancy(const Election& election, const Card& card) {
+  if (macTableUpdaterValidCandidate(election, card)) {
     ZYL_TRACE(corvaneTraceHandle(), 0, "Designated {} as the hw MAC table updater", card->name());
-    designate(*agent.sysStatus(), *card);
+    designate(*election.agent.sysStatus(), *card);
   } else if (const auto status = card->status()) {
     ZYL_TRACE(corvaneTraceHandle(), 0, "Need a hw MAC table updater, but {} Faps={}, {}, {}",
               card->name(), card->fruConfig()->fapConfigs(), status->hwState(),
@@ -94,19 +103,22 @@ Card flaggedCard(const AgentSm& agent) {
 
 void AgentSm::handleMacTableUpdater(const Zyl::Ptr<CellSm>& cellSm, bool exists) {
   if (!sysStatus() || !cellSm || !cellSm->hasFaps()) return;
-  cellSm->departingIs(!exists);
+  // A card torn down stays out of every election until it reports again; one that a caller merely
+  // calls gone stays out of this one.
+  if (exists) cellSm->departingIs(false);
+  const Election election{*this, exists ? nullptr : cellSm.get()};
   const Zyl::String8 current = sysStatus()->macTableUpdater();
-  if (current.empty()) return offerVacancy(*this, cellSm);
+  if (current.empty()) return offerVacancy(election, cellSm);
 
   const Card updater = current == cellSm->name() ? cellSm : flaggedCard(*this);
-  if (updater && !macTableUpdaterValidCandidate(*this, updater)) {
+  if (updater && !macTableUpdaterValidCandidate(election, updater)) {
     dismiss(*sysStatus(), *updater);
-    return electSuccessor(*this, cellSm);
+    return electSuccessor(election, cellSm);
   }
   // After a restart the updater's machine may be yet to come, but only if its card is still there.
   if (!updater && sysSliceConfig() && !sysSliceConfig()->cellConfigHas(current)) {
     sysStatus()->macTableUpdaterIs("");
-    return electSuccessor(*this, cellSm);
+    return electSuccessor(election, cellSm);
   }
   if (updater == cellSm) {
     ZYL_TRACE(corvaneTraceHandle(), 8, "{} is still a good MAC table updater ", current);

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "cells/CellsTest.h"
+#include "chassis/ByName.h"
 #include "entities/SandLag.gen.h"
 
 namespace Hardware::Sand {
@@ -68,6 +69,15 @@ TEST_F(CardChange, ACardBeingTornDownIsNeverElected) {
   machineOf(leaving)->doPrepareToDie();
   staying->readyIs(false);
   EXPECT_EQ(updater(), "");
+}
+
+TEST_F(CardChange, ACardCalledGoneByNameSitsOutThatElectionOnly) {
+  const Card first = insert(3);
+  const Card second = insert(4);
+  Host::byName(agent())("handleMacTableUpdater", machineOf(first), false);
+  EXPECT_EQ(updater(), "Linecard4");
+  second->readyIs(false);
+  EXPECT_EQ(updater(), "Linecard3");
 }
 
 TEST_F(CardChange, AnUpdaterPulledWhileNoAgentRanIsReplaced) {
