@@ -1,7 +1,9 @@
 #include "cells/PortMap.h"
 
 #include "agent/AgentSm.gen.h"
+#include "cells/Admission.h"
 #include "cells/CellSm.gen.h"
+#include "cells/SlotRanges.h"
 #include "entities/Lag.gen.h"
 #include "types/Traces.h"
 #include "zyl/Invariant.h"
@@ -53,8 +55,9 @@ class FapMapper {
   void mapPort(SystemPhyPortId sppid, const SysPortStatus& port) {
     const bool ethernet = port.portType() == PortType::ethernet;
     const Umbric::IntfId intfId(port.intfName());
-    const bool known = status_->systemPhyPortId(intfId) == sppid;
-    if (!known) releaseFormerPairings(sppid, intfId);
+    const SystemPhyPortId former = status_->systemPhyPortId(intfId);
+    const bool known = former == sppid;
+    if (!known && !releaseFormerPairings(sppid, intfId, former)) return;
 
     if (!ethernet) {
       // Were the id still listed as a vanished Ethernet port, this port would be deleted for it.
@@ -76,16 +79,26 @@ class FapMapper {
     status_->systemPhyPortIdIs(intfId, sppid);
   }
 
-  /// An interface has one system port, and a system port one interface.
-  void releaseFormerPairings(SystemPhyPortId sppid, Umbric::IntfId intfId) {
-    if (const SystemPhyPortId former = status_->systemPhyPortId(intfId); !former.isNull()) {
+  /// An interface has one system port, and a system port one interface. A card may move an
+  /// interface between its own ports, but one that a port of another slot holds stays with that
+  /// port: the port that asks for it is refused, and keeps nothing of what it was mapped as.
+  bool releaseFormerPairings(SystemPhyPortId sppid, Umbric::IntfId intfId, SystemPhyPortId former) {
+    bool taken = true;
+    if (!former.isNull()) {
       ZYL_TRACE(corvaneTraceHandle(), 0, "systemSppid: {}, sppid: {}, {}, fapId: {}fapName: {}",
                 former, sppid, intfId, id_, fap_.name());
-      if (status_->intfName(former) == intfId) agent_.deletePortMappingHelper(status_, former);
+      const bool ownSlots = former.isLocal() || holdsSystemPort(cell_.slotId(), former);
+      taken =
+          checkInput(Zyl::format("{} sppid:{}", cell_.name(), sppid), ownSlots,
+                     "systemPhyPortId( intfId ) - firstSystemPhyPortId() < numSystemPhyPortIds()");
+      if (taken && status_->intfName(former) == intfId) {
+        agent_.deletePortMappingHelper(status_, former);
+      }
     }
     if (status_->intfNameHas(sppid) && status_->intfName(sppid) != intfId) {
       agent_.deletePortMappingHelper(status_, sppid);
     }
+    return taken;
   }
 
   void mapEthernet(SystemPhyPortId sppid, Umbric::IntfId intfId, const SysPortStatus& port) {

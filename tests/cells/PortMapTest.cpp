@@ -114,6 +114,30 @@ TEST_F(PortMapping, InterfacesThatChangeTheirSystemPortLeaveNothingBehind) {
   EXPECT_EQ(chassis->hwLagInputConfig()->phyIntfCount(), 3U);
 }
 
+TEST_F(PortMapping, APortNamedAfterAnInterfaceOfAnotherSlotIsRefusedUntilItIsRenamed) {
+  chassis->insertLinecard(3, 1, 1);
+  // Slot 4 has the system ports from 292.
+  const Card claimant = chassis->insertLinecard(4, 1, 2);
+  const Testing::TraceCapture trace("Corvane/0");
+  portOf(claimant, 293)->intfNameIs("Ethernet3/1");
+  signalChange(claimant);
+  EXPECT_THAT(trace.text(),
+              HasSubstr("Linecard4 sppid:293 refused, failed check: systemPhyPortId"));
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet4/1=292"));
+  claimant->readyIs(false);
+  claimant->readyIs(true);
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet4/1=292"));
+
+  portOf(claimant, 293)->intfNameIs("Ethernet4/9");
+  signalChange(claimant);
+  EXPECT_THAT(ethernetPorts(),
+              ElementsAre("Ethernet3/1=100", "Ethernet4/1=292", "Ethernet4/9=293"));
+  chassis->pullCard(4);
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100"));
+  EXPECT_TRUE(chassis->hwLagInputConfig()->phyIntfHas("Ethernet3/1"));
+  EXPECT_TRUE(status->portMapValid());
+}
+
 TEST_F(PortMapping, AVanishedPortDoesNotTakeItsSuccessorsEntriesAlong) {
   const Card card = chassis->insertLinecard(3, 1, 2);
   portOf(card, 100)->recircPortTypeIs(RecircPortType::generic);
