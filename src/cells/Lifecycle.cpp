@@ -129,7 +129,7 @@ void CellSm::doPrepareToDie() {
   agent->handleCardChange(this, /*exists=*/false);
   cellIp6TcamStateValidIs(false);
   handleIp6TcamStatus();
-  agent->deleteFapVoqSchedBandwidth(this);
+  agent->releaseVoqSchedBandwidth(*this);
 }
 
 /// Null once the agent is gone, or while it lacks the inputs that every card needs.

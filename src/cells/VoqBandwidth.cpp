@@ -61,6 +61,23 @@ bool publishBandwidth(Status& status, SystemCoreId core, U16 bandwidth) {
   return true;
 }
 
+/// A core id beyond what the type allows raises, unless `skipOutOfRange`: then it is refused with a
+/// trace and the other cores are deleted all the same.
+void deleteCoreBandwidths(Status& status, const Cell::CellStatus& card, bool skipOutOfRange) {
+  for (const auto& [_, fap] : card.fapStatusIterator()) {
+    const U32 first = fap->baseSystemCoreId();
+    for (U32 core = first; core < first + fap->numCores(); ++core) {
+      if (skipOutOfRange && !checkInput(fap->name(), core <= SystemCoreId::null().value(),
+                                        "baseSystemCoreId() + core <= SystemCoreId::null()")) {
+        continue;
+      }
+      const SystemCoreId coreId(core);
+      ZYL_TRACE(corvaneTraceHandle(), 3, "deleteFapVoqSchedBandwidth: deleting {}", coreId);
+      status.fapVoqSchedBandwidthDel(coreId);
+    }
+  }
+}
+
 }  // namespace
 
 void AgentSm::doUpdateFapBwAndWeight() {
@@ -85,13 +102,13 @@ void AgentSm::doUpdateFapBwAndWeight() {
 
 void AgentSm::deleteFapVoqSchedBandwidth(const Zyl::Ptr<CellSm>& cellSm) {
   if (!sysStatus() || !cellSm || !cellSm->status()) return;
-  for (const auto& [_, fap] : cellSm->status()->fapStatusIterator()) {
-    for (const SystemCoreId core :
-         idRange<SystemCoreId>(fap->baseSystemCoreId(), fap->numCores())) {
-      ZYL_TRACE(corvaneTraceHandle(), 3, "deleteFapVoqSchedBandwidth: deleting {}", core);
-      sysStatus()->fapVoqSchedBandwidthDel(core);
-    }
-  }
+  deleteCoreBandwidths(*sysStatus(), *cellSm->status(), /*skipOutOfRange=*/false);
+}
+
+/// A card's teardown must finish whatever its FAPs report, or the card could never be pulled.
+void AgentSm::releaseVoqSchedBandwidth(const CellSm& cell) {
+  if (!sysStatus() || !cell.status()) return;
+  deleteCoreBandwidths(*sysStatus(), *cell.status(), /*skipOutOfRange=*/true);
 }
 
 void AgentSm::handleFpVoqConnectorSchedScheme() { armLinksUpMonitor(delayAfterQuietPass); }

@@ -1,4 +1,5 @@
 #include "cells/CellsTest.h"
+#include "chassis/ByName.h"
 #include "entities/Qos.gen.h"
 #include "entities/Tevo.gen.h"
 
@@ -50,6 +51,21 @@ TEST_F(VoqBandwidth, ACoreGetsTheSumOfItsLinksAndNeverLessThanTen) {
 
   chassis->pullCard(3);
   EXPECT_EQ(status->fapVoqSchedBandwidthCount(), 0U);
+}
+
+TEST_F(VoqBandwidth, APulledCardPassesOverCoresBeyondTheRangeThatItsFapsReport) {
+  fapOf(card)->baseSystemCoreIdIs(2047);
+  fapOf(card)->numCoresIs(3);
+  EXPECT_RAISES(Host::byName(agent())("deleteFapVoqSchedBandwidth", machineOf(card)),
+                Zyl::RangeException, "SystemCoreId::value");
+
+  status->fapVoqSchedBandwidthIs(SystemCoreId(2047), 10);
+  const Testing::TraceCapture trace("Corvane/0");
+  chassis->pullCard(3);
+  EXPECT_THAT(trace.text(), HasSubstr("Linecard3/0 refused, failed check: baseSystemCoreId()"));
+  EXPECT_EQ(agent()->cellSms(), 0U);
+  EXPECT_EQ(status->fapVoqSchedBandwidthCount(), 0U);
+  chassis->insertLinecard(3, 1, 1);
 }
 
 TEST_F(VoqBandwidth, TheFixedSchemeStopsTheMonitor) {
