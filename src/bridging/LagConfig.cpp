@@ -9,6 +9,10 @@ namespace Hardware::Sand {
 void BridgingSm::handleLagConfig() {
   if (!initialized() || !lagConfigDir()) return;
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
+  // A port whose entry went unseen would otherwise stay counted in its LAG and keep its machine.
+  for (const auto& [port, _] : intfSmIterator()) {
+    if (!lagConfigDir()->phyIntfHas(port)) handleLagConfig(port);
+  }
   for (const auto& [port, _] : lagConfigDir()->phyIntfIterator()) handleLagConfig(port);
 }
 
