@@ -62,6 +62,13 @@ void Chassis::handOver(Card& card) {
   card.cellSmIs(machine.value().as<Zyl::Ptr<PtrInterface>>());
 }
 
+void Chassis::handOverCard(U32 slot) {
+  const auto early = card(Fru::SlotId(slot));
+  if (!early) throw Zyl::Exception(Zyl::format("slot {} holds no card", slot));
+  if (!agentSm()) throw Zyl::Exception("the chassis has no agent to hand a card to");
+  if (!early->cellSm()) handOver(*early);
+}
+
 void Chassis::pullCard(U32 slot) {
   const auto pulled = card(Fru::SlotId(slot));
   if (!pulled) throw Zyl::Exception(Zyl::format("slot {} holds no card", slot));

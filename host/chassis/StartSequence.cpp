@@ -133,7 +133,9 @@ void Chassis::initAgent() {
   agent("doInit");
   agent("handleOldestFapInSystem");
   if (sysCliConfig()->petraAVoqTailDrop() != 0) agent("handleVoqTailDrop");
-  for (const auto& [_, card] : cardIterator()) handOver(*card);
+  for (const auto& [_, card] : cardIterator()) {
+    if (!card->cellSm()) handOver(*card);
+  }
   agent("agentCommandSmIs", agentSm(), cliRequestDir(), cliRequestStatus());
   createVirtualRmacMachine();
   createSwitchoverMachines();
