@@ -64,7 +64,17 @@ bool canUpdateMacTable(const Host::Card& card) {
 
 }  // namespace
 
+/// A card's own agent publishes its chips once it has its ranges.
+void checkCardsTakenIn(const Rig& rig, Judge& judge) {
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    if (!card->ready() || !card->cellSm()) continue;
+    judge.expect("a card that is ready gets its ranges", card->sandConfig()->complete())
+        .about("{}", card->name());
+  }
+}
+
 void checkPortMap(const Rig& rig, Judge& judge) {
+  checkCardsTakenIn(rig, judge);
   checkValidity(rig, judge);
   if (!rig.status->portMapValid()) return;
   checkBothDirections(*rig.status, judge);
