@@ -1,5 +1,7 @@
 // What the operator, the cards, the kernel and the other agents may do, at any time.
 
+#include "system/Changes.h"
+
 #include "chassis/ByName.h"
 #include "chassis/VcableSimulator.gen.h"
 #include "entities/Ip.gen.h"
@@ -10,7 +12,6 @@
 #include "entities/VirtualCable.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
-#include "system/Simulation.h"
 #include "zyl/Activity.h"
 
 namespace Simulation {
@@ -96,6 +97,8 @@ bool exists(Run& run, IntfId lag) {
   return run.rig.chassis->ethLagIntfStatusDir()->intfStatusHas(lag);
 }
 
+}  // namespace
+
 void addLag(Run& run, Dice& dice) {
   const IntfId lag = dice.pick(allLags());
   if (exists(run, lag)) return;
@@ -111,8 +114,7 @@ void removeLag(Run& run, Dice& dice) {
 }
 
 /// Now and then the port's last LAG has not let go of it yet.
-void joinLag(Run& run, Dice& dice) {
-  const IntfId lag = dice.pick(allLags());
+void joinLag(Run& run, Dice& dice, IntfId lag) {
   const IntfId port = someMember(dice);
   const bool mayContest = dice.oneIn(5);
   const bool configured = dice.oneIn(2);
@@ -125,8 +127,7 @@ void joinLag(Run& run, Dice& dice) {
   run.rig.chassis->lagAgent()->join(lag, port);
 }
 
-void leaveLag(Run& run, Dice& dice) {
-  const IntfId lag = dice.pick(allLags());
+void leaveLag(Run& run, Dice& dice, IntfId lag) {
   const IntfId port = someMember(dice);
   const bool unconfigured = !dice.oneIn(3);
   const auto listed = run.rig.chassis->ethLagIntfStatusDir()->intfStatus(lag);
@@ -151,6 +152,12 @@ void dropPortConfig(Run& run, Dice& dice) {
   run.rig.chassis->lagConfigDir()->phyIntfDel(port);
 }
 
+namespace {
+
+void joinLag(Run& run, Dice& dice) { joinLag(run, dice, dice.pick(allLags())); }
+
+void leaveLag(Run& run, Dice& dice) { leaveLag(run, dice, dice.pick(allLags())); }
+
 void changeBridgeMac(Run& run, Dice& dice) {
   const Umbric::EthAddr mac(Zyl::format("02:00:00:00:00:0{}", dice.below(10)));
   run.tell("the bridge MAC is {}", mac);
@@ -160,10 +167,6 @@ void changeBridgeMac(Run& run, Dice& dice) {
 // Topologies.
 
 IntfId somePortOrLag(Dice& dice) { return dice.pick(dice.oneIn(2) ? allLags() : allPorts()); }
-
-Zyl::Ptr<Bridging::Topology::TopoConfig> someTopology(Run& run, Dice& dice) {
-  return run.rig.chassis->brTopoConfig()->topoConfig(dice.pick(topologyNames));
-}
 
 void addTopology(Run& run, Dice& dice) {
   const Zyl::Name name = dice.pick(topologyNames);
@@ -178,6 +181,30 @@ void removeTopology(Run& run, Dice& dice) {
   run.tell("remove {}", topology->name());
   run.rig.chassis->stpAgent()->removeTopology(topology->name());
 }
+
+}  // namespace
+
+Zyl::Ptr<Bridging::Topology::TopoConfig> someTopology(Run& run, Dice& dice) {
+  return run.rig.chassis->brTopoConfig()->topoConfig(dice.pick(topologyNames));
+}
+
+void setPortState(Run& run, Dice& dice, const Zyl::Ptr<Bridging::Topology::TopoConfig>& topology) {
+  const IntfId port = dice.oneIn(50) ? IntfId("Cpu") : somePortOrLag(dice);
+  const auto state = dice.oneIn(2) ? PortState::forwarding : static_cast<PortState>(dice.below(3));
+  if (!topology) return;
+  run.tell("{} is {} in {}", port, state, topology->name());
+  run.rig.chassis->stpAgent()->setPortState(topology->name(), port, state);
+}
+
+void removeTopologyPort(Run& run, Dice& dice,
+                        const Zyl::Ptr<Bridging::Topology::TopoConfig>& topology) {
+  const IntfId port = somePortOrLag(dice);
+  if (!topology || !topology->topoPortConfigHas(port)) return;
+  run.tell("{} leaves {}", port, topology->name());
+  run.rig.chassis->stpAgent()->removePort(topology->name(), port);
+}
+
+namespace {
 
 void mapVlan(Run& run, Dice& dice) {
   const auto topology = someTopology(run, dice);
@@ -196,19 +223,12 @@ void unmapVlan(Run& run, Dice& dice) {
 
 void setPortState(Run& run, Dice& dice) {
   const auto topology = someTopology(run, dice);
-  const IntfId port = dice.oneIn(50) ? IntfId("Cpu") : somePortOrLag(dice);
-  const auto state = dice.oneIn(2) ? PortState::forwarding : static_cast<PortState>(dice.below(3));
-  if (!topology) return;
-  run.tell("{} is {} in {}", port, state, topology->name());
-  run.rig.chassis->stpAgent()->setPortState(topology->name(), port, state);
+  setPortState(run, dice, topology);
 }
 
 void removeTopologyPort(Run& run, Dice& dice) {
   const auto topology = someTopology(run, dice);
-  const IntfId port = somePortOrLag(dice);
-  if (!topology || !topology->topoPortConfigHas(port)) return;
-  run.tell("{} leaves {}", port, topology->name());
-  run.rig.chassis->stpAgent()->removePort(topology->name(), port);
+  removeTopologyPort(run, dice, topology);
 }
 
 // Routing and the kernel.
@@ -241,6 +261,8 @@ void unroute(Run& run, Dice& dice) {
   run.rig.chassis->intfVlanIdTable()->internalVlanIdDel(intf);
 }
 
+}  // namespace
+
 void changeIpInterface(Run& run, Dice& dice) {
   const auto ip = run.rig.chassis->ipStatus();
   const IntfId intf = dice.oneIn(7) ? IntfId("Vlan10") : someRoutable(dice);
@@ -257,6 +279,28 @@ void changeIpInterface(Run& run, Dice& dice) {
   }
 }
 
+namespace {
+
+/// A VRRP MAC is in use while its entry holds true; an entry may hold false, and turn true again.
+void changeVrrpMac(Run& run, Dice& dice) {
+  const auto status = run.rig.chassis->vrMacStatus();
+  const IntfId intf = dice.pick(vrrpIntfs);
+  const U32 family = 1 + dice.below(2);
+  const U32 group = dice.pick(vrrpGroups);
+  const Routing::Fhrp::VirtualRouterMac vrMac(
+      intf, Umbric::EthAddr(fmt::format("00:00:5e:00:0{}:{:02x}", family, group)));
+  if (status->vrrpVirtualMacHas(vrMac) && dice.oneIn(4)) {
+    run.tell("the VRRP MAC {} of {} goes", vrMac.mac(), intf);
+    status->vrrpVirtualMacDel(vrMac);
+    return;
+  }
+  const bool present =
+      status->vrrpVirtualMacHas(vrMac) ? !status->vrrpVirtualMac(vrMac) : !dice.oneIn(3);
+  run.tell("the VRRP MAC {} of {} {}", vrMac.mac(), intf, present ? "holds true" : "holds false");
+  if (!present) run.took("VRRP entries that hold false");
+  status->vrrpVirtualMacIs(vrMac, present);
+}
+
 void changeKernelDevice(Run& run, Dice& dice) {
   const auto kernel = run.rig.chassis->kernelNetworkInfoRoot();
   const IntfId intf = dice.oneIn(10) ? allLags().front() : dice.pick(allPorts());
@@ -268,6 +312,8 @@ void changeKernelDevice(Run& run, Dice& dice) {
 }
 
 // Virtual cables.
+
+}  // namespace
 
 void changeVirtualCable(Run& run, Dice& dice) {
   const auto cables = run.rig.chassis->vcableSimulator();
@@ -287,6 +333,8 @@ void changeVirtualCable(Run& run, Dice& dice) {
   run.tell("{} joins the cable over {} with tag {}", port, mux, tag);
   cables->memberIs(mux, port, tag);
 }
+
+namespace {
 
 void changeTpid(Run& run, Dice& dice) {
   const U16 tpid = dice.oneIn(2) ? 0x8100 : 0x88a8;
@@ -368,12 +416,29 @@ void stopAgent(Run& run, Dice& dice) {
   if (midway) run.rig.status->portMapValidIs(false);
 }
 
+/// Another host may give the agent a card before it initialises the agent.
+void handOverEarly(Run& run, Host::Card& card) {
+  if (card.cellSm()) return;
+  run.tell("hand {} over before the agent is initialised", card.name());
+  run.took("cards handed over before the agent is initialised");
+  run.rig.chassis->handOverCard(card.slotId().value());
+}
+
+void handOverEarly(Run& run, Dice& dice) {
+  const auto card = someCard(run, dice);
+  if (run.rig.phase() == Phase::built && card) handOverEarly(run, *card);
+}
+
 void bringAgentUp(Run& run, Dice& dice) {
   if (run.rig.phase() == Phase::stopped) {
     run.buildAgent(/*slowCopier=*/dice.oneIn(2));
     if (dice.oneIn(3)) return;
   }
-  if (run.rig.phase() == Phase::built) run.initAgent();
+  if (run.rig.phase() != Phase::built) return;
+  if (dice.oneIn(2)) {
+    for (const auto& [_, card] : run.rig.chassis->cardIterator()) handOverEarly(run, *card);
+  }
+  run.initAgent();
 }
 
 void runLoop(Run& run, Dice& dice) {
@@ -427,6 +492,10 @@ constexpr Change changes[] = {
     {20, changeRole}, {5, changeSwitchoverStage}, {40, hearFromActive},
     {20, stopAgent}, {120, bringAgentUp}, {80, runLoop},
     {100, check}, {10, restartUnchanged}, {1, exhaustTopologyIds},
+    // What our own host never does.
+    {15, noticeLags}, {40, noticeLagMembers}, {15, noticePortConfigs}, {30, noticeTopologyPorts},
+    {10, noticeIpInterfaces}, {10, noticePimGroups}, {10, noticeCables},
+    {30, handOverEarly}, {60, repointInput}, {40, changeVrrpMac}, {30, misbehave},
 };
 // clang-format on
 

@@ -16,6 +16,9 @@ void checkEveryTopologyIdIsToBeHad(Rig& rig, Judge& judge);
 void checkPortMap(const Rig& rig, Judge& judge);
 void checkMacTableUpdater(const Rig& rig, Judge& judge);
 
+// VrrpChecks.cpp
+void checkVrrp(const Rig& rig, Judge& judge);
+
 // DriverChecks.cpp
 void checkDriver(const Rig& rig, Judge& judge);
 

@@ -6,6 +6,7 @@ namespace Simulation {
 
 std::string Tally::text() const {
   std::string lines = fmt::format("{:>10} changes\n", changes);
+  for (const auto& [path, count] : paths) lines += fmt::format("{:>10} taken: {}\n", count, path);
   for (const auto& [rule, counts] : rules) {
     lines += fmt::format("{:>10} held: {}\n", counts.held, rule);
     for (const auto& [reason, count] : counts.excused) {

@@ -30,6 +30,8 @@ struct Tally {
 
   std::map<std::string_view, Rule> rules;
   U64 changes = 0;
+  /// How often each path that our own host never takes was taken.
+  std::map<std::string_view, U64> paths;
 };
 
 /// Applies the rules, as in

@@ -10,6 +10,7 @@
 #include "driver/Controls.gen.h"
 #include "driver/Helpers.h"
 #include "entities/Bridging.gen.h"
+#include "entities/Fhrp.gen.h"
 #include "entities/Interface.gen.h"
 #include "entities/IntfVlanId.gen.h"
 #include "entities/SandLag.gen.h"
@@ -30,6 +31,9 @@ inline constexpr std::array<U32, 2> fabricSlots{21, 22};
 inline constexpr std::array<U16, 4> bridgedVlans{1, 10, 20, 4094};
 inline constexpr std::array<U16, 5> internalVlans{1006, 1007, 1008, 1009, 1010};
 inline constexpr std::array topologyNames{"Mst0", "Mst1", "Mst2"};
+/// Groups 1 and 5 share their MACs' upper bits, and 9 does not.
+inline constexpr std::array<U32, 3> vrrpGroups{1, 5, 9};
+inline const std::array vrrpIntfs{IntfId("Vlan10"), IntfId("Ethernet3/1")};
 const Intfs& allPorts();
 const Intfs& allLags();
 

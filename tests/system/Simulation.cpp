@@ -5,6 +5,7 @@
 
 #include "chassis/ByName.h"
 #include "support/Observe.h"
+#include "system/Changes.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 #include "zyl/Activity.h"
@@ -111,7 +112,7 @@ Outcome shorten(const Recipe& recipe, Steps steps, Outcome outcome) {
 
 }  // namespace
 
-Run::Run(Driver driver, U32 seed, Tally& tally) : driver(driver), judge(tally) {
+Run::Run(Driver driver, U32 seed, Tally& tally) : driver(driver), tally(tally), judge(tally) {
   if (driver == Driver::failing) rig.driver->failAtRandom(refusedShareOfCalls, seed);
 }
 
@@ -139,6 +140,7 @@ void Run::initAgent() {
 void Run::check() {
   if (rig.phase() == Rig::Phase::stopped) buildAgent(/*slowCopier=*/false);
   if (rig.phase() == Rig::Phase::built) initAgent();
+  pullMisbehavingCards(*this);
   grantExcuses(rig, judge);
   tell("settle and check");
   rig.settle();
@@ -146,6 +148,7 @@ void Run::check() {
 
   checkNothingEscaped(judge);
   checkIds(rig, judge);
+  checkVrrp(rig, judge);
   if (driver == Driver::reliable) {
     checkPortMap(rig, judge);
     checkMacTableUpdater(rig, judge);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 
 #include "system/Dice.h"
 #include "system/Judge.h"
@@ -25,15 +26,21 @@ class Run {
     story.push_back(Zyl::format(change, arguments...));
   }
 
+  /// Counts a path that our own host never takes.
+  void took(std::string_view path) { ++tally.paths[path]; }
+
   /// Brings the agent up if it is not, lets things settle and applies the rules.
   void check();
   void buildAgent(bool slowCopier);
   void initAgent();
 
   const Driver driver;
+  Tally& tally;
   Rig rig;
   Judge judge;
   std::vector<std::string> story;
+  /// The slots of the cards that published what they should not, until they are pulled.
+  std::set<U32> misbehaving;
 };
 
 /// Makes one random change, or none; see `Run`.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "system/Simulation.h"
+
+// The changes that one file makes and another gathers or extends. Each does nothing where it would
+// not be legal, as every change does.
+namespace Simulation {
+
+// Changes.cpp
+void addLag(Run& run, Dice& dice);
+void removeLag(Run& run, Dice& dice);
+void joinLag(Run& run, Dice& dice, IntfId lag);
+void leaveLag(Run& run, Dice& dice, IntfId lag);
+void configurePort(Run& run, Dice& dice);
+void dropPortConfig(Run& run, Dice& dice);
+Zyl::Ptr<Bridging::Topology::TopoConfig> someTopology(Run& run, Dice& dice);
+void setPortState(Run& run, Dice& dice, const Zyl::Ptr<Bridging::Topology::TopoConfig>& topology);
+void removeTopologyPort(Run& run, Dice& dice,
+                        const Zyl::Ptr<Bridging::Topology::TopoConfig>& topology);
+void changeIpInterface(Run& run, Dice& dice);
+void changeVirtualCable(Run& run, Dice& dice);
+
+// Notices.cpp: several changes of one collection, which its watcher hears of as a whole.
+void noticeLags(Run& run, Dice& dice);
+void noticeLagMembers(Run& run, Dice& dice);
+void noticePortConfigs(Run& run, Dice& dice);
+void noticeTopologyPorts(Run& run, Dice& dice);
+void noticeIpInterfaces(Run& run, Dice& dice);
+void noticePimGroups(Run& run, Dice& dice);
+void noticeCables(Run& run, Dice& dice);
+
+// Repointing.cpp
+void repointInput(Run& run, Dice& dice);
+
+// Misbehaviour.cpp
+void misbehave(Run& run, Dice& dice);
+/// Before a round is judged: the rules hold for the cards that behave.
+void pullMisbehavingCards(Run& run);
+
+}  // namespace Simulation

@@ -1,0 +1,166 @@
+// Another host may gather its writes and tell a collection's watchers of them as a whole.
+
+#include "agent/AgentSm.gen.h"
+#include "agent/Root.gen.h"
+#include "bridging/BridgingSm.gen.h"
+#include "bridging/Topology.gen.h"
+#include "chassis/VcableSimulator.gen.h"
+#include "entities/Ip.gen.h"
+#include "entities/Lag.gen.h"
+#include "entities/VirtualCable.gen.h"
+#include "routing/Pim.gen.h"
+#include "system/Changes.h"
+#include "system/Notice.h"
+#include "vcable/ConfigSm.gen.h"
+#include "vcable/Vcable.gen.h"
+
+namespace Simulation {
+namespace {
+
+constexpr std::string_view changesInNotices = "changes inside whole-collection notices";
+constexpr U32 mostChangesInANotice = 3;
+
+Zyl::Ptr<AgentCreator> creator(const Run& run) {
+  return Zyl::uncheckedCast<AgentCreator>(run.rig.chassis->creator());
+}
+
+/// Makes a few of one kind of change, and counts them if any was made.
+template <class Change>
+bool gather(Run& run, Dice& dice, std::string_view kind, Change change) {
+  const size_t told = run.story.size();
+  const U32 changes = 1 + dice.below(mostChangesInANotice);
+  for (U32 made = 0; made < changes; ++made) change();
+  if (run.story.size() == told) return false;
+  run.took(kind);
+  run.tally.paths[changesInNotices] += run.story.size() - told;
+  return true;
+}
+
+/// Tells the story of a notice only when it carries a change. `kind` names the collection for
+/// the tally, `collection` the one of this notice.
+template <class Change, class NotifyAll>
+void sendAsNotice(Run& run, Dice& dice, Notice& notice, std::string_view kind,
+                  const std::string& collection, Change change, NotifyAll notifyAll) {
+  run.tell("the next changes arrive as one notice of {}", collection);
+  if (!gather(run, dice, kind, change)) {
+    run.story.pop_back();
+    return;
+  }
+  run.tell("{}: told as a whole", collection);
+  notice.send(notifyAll);
+}
+
+Zyl::Ptr<BridgingSm> bridgingSm(const Run& run) {
+  return run.rig.chassis->creator() ? creator(run)->bridgingSm() : nullptr;
+}
+
+}  // namespace
+
+void noticeLags(Run& run, Dice& dice) {
+  const auto dir = run.rig.chassis->ethLagIntfStatusDir();
+  Notice notice;
+  notice.holdOff(bridgingSm(run), &BridgingSm::zylEthLagIntfStatusDir);
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of the LAGs", "the LAGs",
+      [&] { dice.oneIn(3) ? removeLag(run, dice) : addLag(run, dice); },
+      [&] { dir->intfStatusNotifyAll(); });
+}
+
+void noticeLagMembers(Run& run, Dice& dice) {
+  const IntfId lag = dice.pick(allLags());
+  const auto listed = run.rig.chassis->ethLagIntfStatusDir()->intfStatus(lag);
+  if (!listed) return;
+  Notice notice;
+  if (const auto manager = bridgingSm(run)) {
+    notice.holdOff(manager->ethLagIntfStatusSm(lag), &EthLagIntfStatusSm::zylEthLagIntfStatus);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of a LAG's members",
+      Zyl::format("the members of {}", lag),
+      [&] { dice.oneIn(2) ? joinLag(run, dice, lag) : leaveLag(run, dice, lag); },
+      [&] { listed->memberNotifyAll(); });
+}
+
+void noticePortConfigs(Run& run, Dice& dice) {
+  const auto dir = run.rig.chassis->lagConfigDir();
+  Notice notice;
+  notice.holdOff(bridgingSm(run), &BridgingSm::zylLagConfigDir);
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of the ports' LAG configuration",
+      "the ports' LAG configuration",
+      [&] { dice.oneIn(2) ? dropPortConfig(run, dice) : configurePort(run, dice); },
+      [&] { dir->phyIntfNotifyAll(); });
+}
+
+void noticeTopologyPorts(Run& run, Dice& dice) {
+  const auto topology = someTopology(run, dice);
+  if (!topology) return;
+  Notice notice;
+  if (run.rig.chassis->creator() && creator(run)->tsmm()) {
+    notice.holdOff(creator(run)->tsmm()->topoSm(topology->name()), &TopoSm::zylTopoConfig);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of a topology's ports",
+      Zyl::format("the ports of {}", topology->name()),
+      [&] {
+        dice.oneIn(3) ? removeTopologyPort(run, dice, topology) : setPortState(run, dice, topology);
+      },
+      [&] { topology->topoPortConfigNotifyAll(); });
+}
+
+void noticeIpInterfaces(Run& run, Dice& dice) {
+  const auto ip = run.rig.chassis->ipStatus();
+  Notice notice;
+  if (run.rig.chassis->agentSm()) {
+    notice.holdOff(Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm()), &AgentSm::zylIpStatus);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of the IP interfaces", "the IP interfaces",
+      [&] { changeIpInterface(run, dice); }, [&] { ip->ipIntfStatusNotifyAll(); });
+}
+
+void noticePimGroups(Run& run, Dice& dice) {
+  const auto ip = run.rig.chassis->ipStatus();
+  if (ip->ipIntfStatusCount() == 0) return;
+  U32 place = dice.below(ip->ipIntfStatusCount());
+  Zyl::Ptr<Ip::IpIntfStatus> status;
+  for (const auto& [_, candidate] : ip->ipIntfStatusIterator()) {
+    if (place-- == 0) status = candidate;
+  }
+  Notice notice;
+  if (const auto agent = Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm())) {
+    for (const auto& [_, machine] : agent->ipIntfStatusSmIterator()) {
+      if (machine->intfId() == status->intfId())
+        notice.holdOff(machine, &IpIntfStatusSm::zylIpIntfStatus);
+    }
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of an IP interface's groups",
+      Zyl::format("the groups of {}", status->intfId()),
+      [&] {
+        const Umbric::IpAddr group(dice.oneIn(2) ? "224.0.0.13" : "224.0.0.5");
+        const bool joins = !status->mcaddrHas(group);
+        run.tell("{} {} {}", status->intfId(), joins ? "joins" : "leaves", group);
+        if (joins) {
+          status->mcaddrIs(group, true);
+        } else {
+          status->mcaddrDel(group);
+        }
+      },
+      [&] { status->mcaddrNotifyAll(); });
+}
+
+void noticeCables(Run& run, Dice& dice) {
+  const auto config = run.rig.chassis->vcableConfig();
+  Notice notice;
+  if (run.rig.chassis->creator()) {
+    if (const auto vcable = creator(run)->vcable()) {
+      notice.holdOff(vcable->configSm(), &VcableConfigSm::zylConfig);
+    }
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of the cables", "the cables",
+      [&] { changeVirtualCable(run, dice); }, [&] { config->groupsNotifyAll(); });
+}
+
+}  // namespace Simulation

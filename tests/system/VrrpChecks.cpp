@@ -1,0 +1,44 @@
+#include <optional>
+
+#include "entities/SandRouting.gen.h"
+#include "system/Checks.h"
+
+namespace Simulation {
+
+void checkVrrp(const Rig& rig, Judge& judge) {
+  const auto inUse = rig.chassis->vrMacStatus();
+  const auto leftOut = rig.chassis->virtualMacsStatus();
+  const auto groups = rig.chassis->fhrpHwStatus();
+  std::optional<Umbric::EthAddr> smallest;
+  for (const auto& [vrMac, present] : inUse->vrrpVirtualMacIterator()) {
+    if (present && (!smallest || vrMac.mac() < *smallest)) smallest = vrMac.mac();
+  }
+  for (const auto& [vrMac, present] : inUse->vrrpVirtualMacIterator()) {
+    const bool listed = leftOut->unprogrammedVirtualRouterMac(vrMac);
+    if (!present) {
+      judge.expect("a VRRP MAC not in use is not left out", !listed)
+          .about("{} of {}", vrMac.mac(), vrMac.intfId());
+      continue;
+    }
+    judge
+        .expect("a VRRP MAC is left out when it does not share the smallest one's upper bits",
+                listed != routerMacMsbsAreEqual(vrMac.mac(), *smallest))
+        .about("{} of {} is{} left out", vrMac.mac(), vrMac.intfId(), listed ? "" : " not");
+  }
+  for (const auto& [vrMac, listed] : leftOut->unprogrammedVirtualRouterMacIterator()) {
+    judge.expect("a VRRP MAC left out is in use", !listed || inUse->vrrpVirtualMac(vrMac))
+        .about("{} of {}", vrMac.mac(), vrMac.intfId());
+  }
+  for (const U32 group : vrrpGroups) {
+    bool anyLeftOut = false;
+    for (const auto& [vrMac, listed] : leftOut->unprogrammedVirtualRouterMacIterator()) {
+      anyLeftOut |= listed && vrMac.mac().bytes().back() == group;
+    }
+    judge
+        .expect("a VRRP group is listed as unprogrammed while one of its MACs is left out",
+                groups->vrrpUnprogrammedVrId(Routing::Fhrp::VrId(group)) == anyLeftOut)
+        .about("group {}", group);
+  }
+}
+
+}  // namespace Simulation
