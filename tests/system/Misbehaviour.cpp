@@ -17,11 +17,15 @@ Zyl::Ptr<Cell::SysPortStatus> somePort(const Host::Card& card, Dice& dice) {
   return nullptr;
 }
 
+/// One that the port map gives another card now.
 void takeAnotherCardsName(Run& run, Dice& dice, Host::Card& card) {
-  const U32 owner = dice.pick(linecardSlots);
-  const IntfId taken(Zyl::format("Ethernet{}/{}", owner, 1 + dice.below(portsPerCard)));
+  const IntfId taken(
+      Zyl::format("Ethernet{}/{}", dice.pick(linecardSlots), 1 + dice.below(portsPerCard)));
   const auto port = somePort(card, dice);
-  if (owner == card.slotId().value() || !port) return;
+  if (!run.rig.status->systemPhyPortIdHas(taken) || slotOf(taken) == card.slotId().value() ||
+      !port) {
+    return;
+  }
   run.tell("{} names its system port {} {}", card.name(), port->systemPhyPortId(), taken);
   run.took("cards that name a port after another card's interface");
   port->intfNameIs(taken.stringValue());
