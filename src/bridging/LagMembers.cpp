@@ -47,9 +47,16 @@ void EthLagIntfStatusSm::handleMember() {
   }
   const auto stored = manager->lagStatusOf(lag);
   if (!stored) return;
+  bool released = false;
   for (const auto& [port, _] : stored->memberIdIterator()) {
-    if (!status->memberHas(port)) manager->doMaybeAddOrRemoveLagMember(lag, port, /*add=*/false);
+    if (status->memberHas(port)) continue;
+    manager->doMaybeAddOrRemoveLagMember(lag, port, /*add=*/false);
+    released = true;
   }
+  // As after one member's leaving: a software LAG must not go on sending to a port that left.
+  if (!released || maybeChangeLagType(*manager, lag)) return;
+  manager->doMaybeUpdateLagDestId(status);
+  doScheduleVerify(manager->agentSm());
 }
 
 /// A port that left while it held a claim but no id, as it found the LAG full or contested, gives

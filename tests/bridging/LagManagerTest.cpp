@@ -55,6 +55,17 @@ TEST_F(LagManager, TheKindFollowsTheLocalMembersPresentOrConfigured) {
   advance(0);
 }
 
+TEST_F(LagManager, TheWholeMemberListMovesTheLagOffThePortsThatLeft) {
+  start();
+  addLag(1, {1});
+  manager()->ethLagIntfStatusSm(po(1))->hasNotificationActiveIs(false);
+  lags->leave(po(1), et(1));
+  manager()->ethLagIntfStatusSm(po(1))->hasNotificationActiveIs(true);
+  chassis->ethLagIntfStatusDir()->intfStatus(po(1))->memberNotifyAll();
+  EXPECT_EQ(place(1), "nowhere");
+  advance(0);
+}
+
 TEST_F(LagManager, TheWholeConfigurationReleasesThePortsThatItNoLongerHolds) {
   start();
   addLag(1, {1});
