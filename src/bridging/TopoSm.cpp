@@ -32,14 +32,18 @@ void TopoSm::handleTopoPortConfig(Umbric::IntfId intfId) {
   ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " topo {} port {}", name(), intfId);
   ZYL_INVARIANT(initialized());
   if (!topoConfig() || Umbric::CpuIntfId::isCpuIntfId(intfId)) return;
-  if (const auto config = topoConfig()->topoPortConfig(intfId)) {
-    ZYL_TRACE(topoTraceHandle(), 8, "creating topoPortSm for ( {} {} )", name(), intfId);
-    topoPortSmIs(config);
-  } else if (const auto machine = topoPortSm(intfId)) {
+  const auto config = topoConfig()->topoPortConfig(intfId);
+  // A configuration replaced unannounced leaves the machine on the old one, which goes as if the
+  // port had been removed before the new one comes.
+  if (const auto machine = topoPortSm(intfId); machine && machine->portConfig() != config) {
     ZYL_TRACE(topoTraceHandle(), 8, "deleting topoPortSm for ( {} {} )", name(), intfId);
     machine->doPrepareToDie();
     lagsBySysPort_.erase({machine->sysPortId(), intfId});
     topoPortSmDel(intfId);
+  }
+  if (config) {
+    ZYL_TRACE(topoTraceHandle(), 8, "creating topoPortSm for ( {} {} )", name(), intfId);
+    topoPortSmIs(config);
   }
   scheduleVerify();
 }

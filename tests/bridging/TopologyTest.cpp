@@ -191,6 +191,21 @@ TEST_F(PortStates, APortThatLeftUnannouncedStopsForwardingAtTheWholeListsNotice)
   advance(0);
 }
 
+TEST_F(PortStates, AConfigurationReplacedUnannouncedIsFollowedAtTheWholeListsNotice) {
+  start();
+  block(et(1));
+  const auto topology = creator()->tsmm()->topoSm("A");
+  topology->hasNotificationActiveIs(false);
+  stp->removePort("A", et(1));
+  forward(et(1));
+  topology->hasNotificationActiveIs(true);
+  EXPECT_THAT(
+      stateCallsOf([&] { chassis->brTopoConfig()->topoConfig("A")->topoPortConfigNotifyAll(); }),
+      ElementsAre(write(sysPort(1), false), write(sysPort(1), true)));
+  EXPECT_THAT(stateCallsOf([&] { block(et(1)); }), ElementsAre(write(sysPort(1), false)));
+  advance(0);
+}
+
 TEST_F(Topologies, EveryTopologyFollowsThePortMap) {
   start();
   addLag(1, {2, 3});
