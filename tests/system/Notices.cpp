@@ -10,6 +10,7 @@
 #include "entities/VirtualCable.gen.h"
 #include "routing/Pim.gen.h"
 #include "system/Changes.h"
+#include "system/Excuses.h"
 #include "system/Notice.h"
 #include "vcable/ConfigSm.gen.h"
 #include "vcable/Vcable.gen.h"
@@ -50,6 +51,16 @@ void sendAsNotice(Run& run, Dice& dice, Notice& notice, std::string_view kind,
   notice.send(notifyAll);
 }
 
+/// The whole list is walked before those who left give up their ids, so one who joined in the
+/// same notice may find the LAG full.
+void excuseOverflow(Run& run, IntfId lag, const Intfs& before) {
+  const Intfs after = run.rig.membersOf(lag);
+  std::set<IntfId> either(before.begin(), before.end());
+  either.insert(after.begin(), after.end());
+  if (either.size() <= maxMembersPerLag) return;
+  for (const IntfId port : after) run.judge.grant(overflowed, lag, port);
+}
+
 Zyl::Ptr<BridgingSm> bridgingSm(const Run& run) {
   return run.rig.chassis->creator() ? creator(run)->bridgingSm() : nullptr;
 }
@@ -74,11 +85,13 @@ void noticeLagMembers(Run& run, Dice& dice) {
   if (const auto manager = bridgingSm(run)) {
     notice.holdOff(manager->ethLagIntfStatusSm(lag), &EthLagIntfStatusSm::zylEthLagIntfStatus);
   }
+  const Intfs before = run.rig.membersOf(lag);
   sendAsNotice(
       run, dice, notice, "whole-collection notices of a LAG's members",
       Zyl::format("the members of {}", lag),
       [&] { dice.oneIn(2) ? joinLag(run, dice, lag) : leaveLag(run, dice, lag); },
       [&] { listed->memberNotifyAll(); });
+  excuseOverflow(run, lag, before);
 }
 
 void noticePortConfigs(Run& run, Dice& dice) {
