@@ -47,14 +47,12 @@ void EthLagIntfStatusSm::handleMember() {
   }
   const auto stored = manager->lagStatusOf(lag);
   if (!stored) return;
-  bool released = false;
   for (const auto& [port, _] : stored->memberIdIterator()) {
-    if (status->memberHas(port)) continue;
-    manager->doMaybeAddOrRemoveLagMember(lag, port, /*add=*/false);
-    released = true;
+    if (!status->memberHas(port)) manager->doMaybeAddOrRemoveLagMember(lag, port, /*add=*/false);
   }
-  // As after one member's leaving: a software LAG must not go on sending to a port that left.
-  if (!released || maybeChangeLagType(*manager, lag)) return;
+  // As after one member's leaving: a software LAG must not go on sending to a port that left,
+  // whether it held an id or only a claim.
+  if (maybeChangeLagType(*manager, lag)) return;
   manager->doMaybeUpdateLagDestId(status);
   doScheduleVerify(manager->agentSm());
 }

@@ -58,10 +58,17 @@ TEST_F(LagManager, TheKindFollowsTheLocalMembersPresentOrConfigured) {
 TEST_F(LagManager, TheWholeMemberListMovesTheLagOffThePortsThatLeft) {
   start();
   addLag(1, {1});
-  manager()->ethLagIntfStatusSm(po(1))->hasNotificationActiveIs(false);
-  lags->leave(po(1), et(1));
-  manager()->ethLagIntfStatusSm(po(1))->hasNotificationActiveIs(true);
-  chassis->ethLagIntfStatusDir()->intfStatus(po(1))->memberNotifyAll();
+  addLag(2, {2});
+  lags->join(po(1), et(2));
+  const auto unnoticed = [&](int lag, auto change) {
+    manager()->ethLagIntfStatusSm(po(lag))->hasNotificationActiveIs(false);
+    change();
+    manager()->ethLagIntfStatusSm(po(lag))->hasNotificationActiveIs(true);
+    chassis->ethLagIntfStatusDir()->intfStatus(po(lag))->memberNotifyAll();
+  };
+  unnoticed(1, [&] { lags->leave(po(1), et(1)); });
+  EXPECT_EQ(place(1), "sw Ethernet3/2");
+  unnoticed(1, [&] { lags->leave(po(1), et(2)); });
   EXPECT_EQ(place(1), "nowhere");
   advance(0);
 }
