@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "agent/AgentSm.gen.h"
+#include "cells/CellSm.gen.h"
 #include "cells/SlotRanges.h"
 #include "types/Traces.h"
 #include "zyl/Invariant.h"
@@ -133,6 +134,11 @@ void AgentSm::reviewRecordedSlots() {
     }
   }
   if (removed && wasValid) publishPortMap();
+  // A card handed over before this reported ready then, and will not again: it reports now.
+  if (wasValid) return;
+  for (const auto& [slotId, cell] : cellSmIterator()) {
+    if (invalidPortMap(slotId) && cell->isReady()) cell->handleCellHwState();
+  }
 }
 
 }  // namespace Hardware::Sand

@@ -262,5 +262,18 @@ TEST_F(EarlyCard, ACardHandedOverBeforeTheStartIsGivenItsRangesAtOnce) {
   EXPECT_EQ(status->slotInfo(beyond->name()).slotState(), SlotState::mapped);
 }
 
+TEST_F(EarlyCard, ACardHandedOverBeforeAStartThatFindsTheMapInvalidValidatesIt) {
+  const Card card = chassis->insertFabricCard(21);
+  chassis->startAgent();
+  Testing::advance(0);
+  chassis->stopAgent();
+  chassis->sysStatus()->portMapValidIs(false);
+  chassis->buildAgent();
+  chassis->handOverCard(21);
+  chassis->initAgent();
+  Testing::advance(0);
+  EXPECT_TRUE(chassis->sysStatus()->portMapValid());
+}
+
 }  // namespace
 }  // namespace Hardware::Sand
