@@ -88,6 +88,21 @@ TEST_F(LagManager, TheWholeConfigurationReleasesThePortsThatItNoLongerHolds) {
   advance(0);
 }
 
+TEST_F(LagManager, APortFollowsAConfigurationEntryThatReplacedItsOldOneUnannounced) {
+  start();
+  addLag(1, {1});
+  lags->configurePort(po(1), et(1));
+  lags->configurePort(po(1), et(2));
+  manager()->zylLagConfigDir().hasNotificationActiveIs(false);
+  chassis->lagConfigDir()->phyIntfDel(et(2));
+  lags->configurePort(po(1), et(2));
+  manager()->zylLagConfigDir().hasNotificationActiveIs(true);
+  chassis->lagConfigDir()->phyIntfNotifyAll();
+  lags->unconfigurePort(et(2));
+  EXPECT_EQ(place(1), "sw Ethernet3/1");
+  advance(0);
+}
+
 TEST_F(LagManager, TellsTheLagAgentItsLimitsAndEachDeviceName) {
   start(/*maxLags=*/2000, /*maxMembersPerLag=*/100);
   const auto group = chassis->hwLagInputConfig()->lagGroup("sand");
