@@ -78,11 +78,13 @@ void changeOperatingMode(Run& run, Dice& dice) {
   card->status()->operatingModeIs(mode);
 }
 
+/// A card that published what it should not cannot make its ports anew.
 void changeCardPort(Run& run, Dice& dice) {
   const auto card = someLinecard(run, dice);
   const U32 port = 1 + dice.below(portsPerCard);
   const bool present = !dice.oneIn(3);
   if (!card || port > card->ports() || card->hasPort(port) == present) return;
+  if (run.misbehaving.contains(card->slotId().value())) return;
   run.tell("{} {} port {}", card->name(), present ? "gains" : "loses", port);
   present ? card->addPort(port) : card->removePort(port);
 }
