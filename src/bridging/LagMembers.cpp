@@ -81,6 +81,8 @@ void EthLagIntfStatusSm::doPrepareToDie() {
   for (const auto& [port, _] : ethLagIntfStatus()->memberIterator()) {
     if (!isPeer(port)) manager->doMaybeAddOrRemoveLagMember(intfId(), port, /*add=*/false);
   }
+  // A port that left unannounced is no longer listed, but still holds this LAG's claim.
+  giveUpClaimsOfLeavers();
 }
 
 void BridgingSm::doMaybeAddOrRemoveLagMember(Umbric::IntfId lag, Umbric::IntfId port, bool add) {
