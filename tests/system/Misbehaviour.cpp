@@ -48,7 +48,7 @@ void misbehave(Run& run, Dice& dice) {
   const auto card = run.rig.chassis->card(Fru::SlotId(dice.pick(linecardSlots)));
   if (!card || !card->status()->portMapComplete()) return;
   const size_t told = run.story.size();
-  dice.oneIn(2) ? takeAnotherCardsName(run, dice, *card) : reportCoresPastTheRange(run, *card);
+  !dice.oneIn(3) ? takeAnotherCardsName(run, dice, *card) : reportCoresPastTheRange(run, *card);
   if (run.story.size() == told) return;
   run.misbehaving.insert(card->slotId().value());
 }
