@@ -26,9 +26,11 @@ void BridgingSm::handleLagConfig(Umbric::IntfId port) {
     intfSmDel(port);
     return;
   }
-  // An entry replaced unannounced would leave the machine listening to the old one.
-  if (const auto machine = intfSm(port); machine && machine->epilc() != entry) intfSmDel(port);
-  if (!intfSmHas(port)) intfSmIs(/*zylFwkActivity=*/nullptr, port, entry, this);
+  if (const auto machine = intfSm(port); !machine || machine->epilc() != entry) {
+    // An entry replaced unannounced would leave the machine listening to the old one.
+    if (machine) intfSmDel(port);
+    intfSmIs(/*zylFwkActivity=*/nullptr, port, entry, this);
+  }
   if (const auto lag = entry->lag()) joinConfiguredLag(port, lag->intfId());
 }
 

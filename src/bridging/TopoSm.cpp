@@ -21,9 +21,12 @@ void TopoSm::handleTopoPortConfig() {
   ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " topo {}", name());
   ZYL_INVARIANT(initialized());
   if (!topoConfig()) return;
-  // A port whose configuration left unannounced is retired here, or it would go on forwarding.
-  for (const auto& [port, _] : topoPortSmIterator()) {
-    if (!topoConfig()->topoPortConfigHas(port)) handleTopoPortConfig(port);
+  // A port whose configuration left unannounced is retired here, or it would go on forwarding; one
+  // whose configuration was replaced unannounced goes as if removed, before the new one comes.
+  for (const auto& [port, machine] : topoPortSmIterator()) {
+    if (machine->portConfig() == topoConfig()->topoPortConfig(port)) continue;
+    retireTopoPortSm(port);
+    scheduleVerify();
   }
   for (const auto& [port, _] : topoConfig()->topoPortConfigIterator()) handleTopoPortConfig(port);
 }
@@ -32,20 +35,22 @@ void TopoSm::handleTopoPortConfig(Umbric::IntfId intfId) {
   ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " topo {} port {}", name(), intfId);
   ZYL_INVARIANT(initialized());
   if (!topoConfig() || Umbric::CpuIntfId::isCpuIntfId(intfId)) return;
-  const auto config = topoConfig()->topoPortConfig(intfId);
-  // A configuration replaced unannounced leaves the machine on the old one, which goes as if the
-  // port had been removed before the new one comes.
-  if (const auto machine = topoPortSm(intfId); machine && machine->portConfig() != config) {
-    ZYL_TRACE(topoTraceHandle(), 8, "deleting topoPortSm for ( {} {} )", name(), intfId);
-    machine->doPrepareToDie();
-    lagsBySysPort_.erase({machine->sysPortId(), intfId});
-    topoPortSmDel(intfId);
-  }
-  if (config) {
+  if (const auto config = topoConfig()->topoPortConfig(intfId)) {
     ZYL_TRACE(topoTraceHandle(), 8, "creating topoPortSm for ( {} {} )", name(), intfId);
     topoPortSmIs(config);
+  } else {
+    retireTopoPortSm(intfId);
   }
   scheduleVerify();
+}
+
+void TopoSm::retireTopoPortSm(Umbric::IntfId intfId) {
+  const auto machine = topoPortSm(intfId);
+  if (!machine) return;
+  ZYL_TRACE(topoTraceHandle(), 8, "deleting topoPortSm for ( {} {} )", name(), intfId);
+  machine->doPrepareToDie();
+  lagsBySysPort_.erase({machine->sysPortId(), intfId});
+  topoPortSmDel(intfId);
 }
 
 void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId memberName) {
