@@ -73,6 +73,8 @@ void SandMonitorSm::doStartMonitoring() {
 }
 
 void SandMonitorSm::handleHaveFabric() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleHaveFabric() {} {}",
+            status()->haveFabric(), monitoringState());
   switch (monitoringState()) {
     case initialNoMonitoring:
     case fabricMonitoringDisabled:
@@ -113,6 +115,8 @@ void SandMonitorSm::decideOnProblemAfterReset(double now) {
 }
 
 void SandMonitorSm::handleMinFabricResetInterval() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleMinFabricResetInterval() {}",
+            monitoringState());
   status()->minFabricResetIntervalIs(config()->minFabricResetInterval());
   if (monitoringState() == fabricNone) {
     ZYL_TRACE(sandMonitorTraceHandle(), 1,

@@ -1,6 +1,7 @@
 // Without fabric cards a reset ends in its first pass, which lets these tests look at states alone.
 
 #include <cmath>
+#include <functional>
 
 #include "monitor/MonitorTest.h"
 #include "zyl/Generic.h"
@@ -205,6 +206,29 @@ TEST_F(MonitorStatesTest, DecisionThatFindsNoFabricStandsDown) {
     advance(61);
     expectRestIn("fabricNone");
     EXPECT_THAT(takeHistory(), ElementsAre("Fap 'Rqp discard'"));
+  }
+}
+
+TEST_F(MonitorStatesTest, EveryHandlerTracesItsEntry) {
+  startMonitoring();
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"handleHaveFabric() False fabricIsGood", [&] { status->haveFabricIs(false); }},
+      {"handleMinFabricResetInterval() fabricNone", [&] { config->minFabricResetIntervalIs(500); }},
+      {"handleFabricReset() fabricNone", [&] { requestReset(); }},
+      {"handleFabricAudit() fabricNone",
+       [&] { chassis->sysCliReqConfig()->manualFabricAuditGenIdInc(1); }},
+      {"handleClearPlatform() fabricNone",
+       [&] { chassis->sysCliReqConfig()->clearPlatformGenIdInc(1); }},
+      {"handleCliFe600Shutdown() Fabric1/0 fabricNone",
+       [&] { config->cliShutdownFe600Is("Fabric1/0", true); }},
+      {"handleEvent() 2000", [&] { status->eventIs(2000, "x"); }},
+      {"doOnFapWithMalResets() Fap fabricNone", [&] { monitor()->doOnFapWithMalResets("Fap"); }},
+  };
+  for (const auto& [entry, action] : cases) {
+    const Testing::TraceCapture trace("SandMonitor/7");
+    action();
+    advance(0);
+    EXPECT_THAT(trace.text(), testing::HasSubstr(std::string(": SandMonitorSm::") + entry + "\n"));
   }
 }
 
