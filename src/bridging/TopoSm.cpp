@@ -56,7 +56,9 @@ void TopoSm::retireTopoPortSm(Umbric::IntfId intfId) {
 void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId memberName) {
   ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " lagName={} memberName={}", lagName, memberName);
   const auto member = topoPortSm(memberName);
-  if (!member) return;
+  // A member keeps the state that its port had when it joined, also when its configuration goes
+  // meanwhile. Outside the configuration, the port forwards no more once it is its own again.
+  if (!member) return releaseSysPort(ownSysPort(memberName), memberName);
   member->handleState();
   // A software LAG lets go of the port without a write, which would undo the member's.
   if (const auto lag = topoPortSm(lagName); lag && lag->sysPortId() == member->sysPortId()) {
@@ -64,6 +66,20 @@ void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId member
               "{} handleLagMemberRemove: Updating sysPortId to null for lag {}", name(), lagName);
     lag->moveTo(noSysPort);
   }
+}
+
+U16 TopoSm::ownSysPort(Umbric::IntfId intfId) const {
+  const auto status = topoSmManager() ? topoSmManager()->sysStatus() : nullptr;
+  const SystemPhyPortId sysPort = status ? status->systemPhyPortId(intfId) : SystemPhyPortId();
+  return sysPort.isNull() ? noSysPort : sysPort.value();
+}
+
+/// The system port stops forwarding, unless another port or LAG has it.
+void TopoSm::releaseSysPort(U16 sysPort, Umbric::IntfId leaver) {
+  if (sysPort == noSysPort || handOver(sysPort, leaver)) return;
+  SAND_DMA_CALL(topoTraceHandle(),
+                sandDmaTopoPortStateSet(stpStateHandle, topoId().value(), sysPort,
+                                        /*wholeTopology=*/false, /*forwarding=*/false));
 }
 
 void TopoSm::doUpdateLagSysPortId(Umbric::IntfId lagName) {

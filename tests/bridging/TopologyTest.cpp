@@ -295,6 +295,17 @@ TEST_F(PortStates, AMemberThatLeavesASoftwareLagGetsItsPortBack) {
               ElementsAre(write(sysPort(1), true)));
 }
 
+TEST_F(PortStates, AMemberWhoseConfigurationWentStopsForwardingWhenItLeaves) {
+  start();
+  forward(et(1));
+  addConfiguredLag(1, {1, 2});
+  advance(0);
+  stp->removePort("A", et(1));
+  EXPECT_THAT(stateCallsOf([&] { lags->leave(po(1), et(1)); }),
+              ElementsAre(write(sysPort(1), false)));
+  EXPECT_EQ(driver->forwardingPortCount(1), 0);
+}
+
 TEST_F(PortStates, ASoftwareLagGetsItsPortBackAfterAContest) {
   start();
   forward(et(1));
