@@ -22,9 +22,11 @@ void TopoSm::handleTopoPortConfig() {
   ZYL_INVARIANT(initialized());
   if (!topoConfig()) return;
   // A port whose configuration left unannounced is retired here, or it would go on forwarding; one
-  // whose configuration was replaced unannounced goes as if removed, before the new one comes.
+  // whose configuration was replaced unannounced goes as if removed, before the new one comes,
+  // unless the new one is equal: the port's state then stays in the driver untouched.
   for (const auto& [port, machine] : topoPortSmIterator()) {
-    if (machine->portConfig() == topoConfig()->topoPortConfig(port)) continue;
+    const auto config = topoConfig()->topoPortConfig(port);
+    if (machine->portConfig() == config || machine->adoptEqualConfig(config)) continue;
     retireTopoPortSm(port);
     scheduleVerify();
   }
