@@ -117,14 +117,22 @@ void AgentSm::vacateSlot(Fru::SlotId slotId) {
   publishPortMap();
 }
 
+/// A card handed over before the start may change the map, and even declare it valid, before the
+/// start takes stock of what the earlier agent left.
+void AgentSm::noteStartingPortMap() {
+  if (sysStatus()) startingPortMapValid_ = sysStatus()->portMapValid();
+}
+
 /// Takes stock of the slots that an earlier agent recorded. If it stopped while the map was
 /// invalid, any of them may be half written.
 void AgentSm::reviewRecordedSlots() {
-  const bool wasValid = sysStatus()->portMapValid();
+  const bool wasValid = startingPortMapValid_.value_or(sysStatus()->portMapValid());
   bool removed = false;
   for (const auto& [name, record] : sysStatus()->slotInfoIterator()) {
     if (sysSliceConfig()->cellConfigHas(name) && !isHalfAdded(record)) {
       if (wasValid) continue;
+      // A card handed over before the start may have declared the map valid since.
+      sysStatus()->portMapValidIs(false);
       invalidPortMapIs(record.slotId(), true);
       ZYL_TRACE(corvaneTraceHandle(), 0, "invalidPortMap set to true for {}", name);
     } else if (isCellInSystemMappings(name)) {

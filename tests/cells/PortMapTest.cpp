@@ -283,6 +283,24 @@ TEST_F(PortMapping, TheMapStaysInvalidUntilTheLastStaleSlotIsAddedOrPulled) {
   EXPECT_EQ(version(), before + 1);
 }
 
+TEST_F(PortMapping, ACardHandedOverEarlyLeavesTheStartToFindWhatAnInvalidMapHolds) {
+  const Card early = chassis->insertLinecard(3, 1, 2);
+  const Card late = chassis->insertLinecard(4, 1, 2);
+  chassis->stopAgent();
+  status->portMapValidIs(false);
+  // The last agent stopped before it heard that a port went; another went while none ran.
+  fapOf(late)->portStatusDel(Sppid(293));
+  early->removePort(2);
+
+  chassis->buildAgent();
+  chassis->handOverCard(3);
+  ASSERT_TRUE(status->portMapValid());
+  chassis->initAgent();
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet4/1=292"));
+  EXPECT_FALSE(chassis->hwLagInputConfig()->phyIntfHas("Ethernet4/2"));
+  EXPECT_TRUE(status->portMapValid());
+}
+
 TEST_F(PortMapping, PullingAnUnmappedCardChangesTheMapOnlyIfItLeftSomething) {
   chassis->insertLinecard(3, 1, 1)->readyIs(false);
   chassis->pullCard(3);
