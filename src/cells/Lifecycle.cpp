@@ -123,7 +123,7 @@ void CellSm::doPrepareToDie() {
     agent->monitorSm()->doCardRemoved(name(), slotType);
   }
   agent->doRemoveCellFromSystemMappings(name(), SlotState::removed, /*notifyAgents=*/true);
-  agent->vacateSlot(slotId());
+  agent->vacateSlot(slotId(), /*notifyAgents=*/true);
   if (fruConfig()) remapStatsBuffers(*agent, *fruConfig());
   departingIs(true);
   agent->handleCardChange(this, /*exists=*/false);

@@ -301,6 +301,24 @@ TEST_F(PortMapping, ACardHandedOverEarlyLeavesTheStartToFindWhatAnInvalidMapHold
   EXPECT_TRUE(status->portMapValid());
 }
 
+TEST_F(PortMapping, AStartClearsWhatAnUnreadyCardPulledWhileNoAgentRanHadMapped) {
+  const Card card = chassis->insertLinecard(3, 1, 2);
+  chassis->insertLinecard(4, 1, 1);
+  card->readyIs(false);
+  signalChange(card);
+  ASSERT_EQ(status->fapIdCount(), 2U);
+  const U32 before = version();
+
+  chassis->stopAgent();
+  chassis->pullCard(3);
+  chassis->startAgent();
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
+  EXPECT_EQ(status->fapIdCount() + status->erpCount(), 2U);
+  EXPECT_EQ(chassis->hwLagInputConfig()->phyIntfCount(), 1U);
+  EXPECT_TRUE(status->portMapValid());
+  EXPECT_EQ(version(), before + 1);
+}
+
 TEST_F(PortMapping, PullingAnUnmappedCardChangesTheMapOnlyIfItLeftSomething) {
   chassis->insertLinecard(3, 1, 1)->readyIs(false);
   chassis->pullCard(3);
