@@ -99,4 +99,28 @@ bool VcableVtSm::leaveGroup(const VcableTunnel& tunnel) {
   return true;
 }
 
+/// The translations of a published interface may have gone while no machine watched them, as when
+/// the last agent withdrew them and stopped before they were unprogrammed. No change will come for
+/// them, and the publication would stay for good.
+void VcableVtSm::withdrawUnprogrammed() {
+  if (!vtStatus()) return;
+  std::vector<VcableTunnel> stale;
+  for (const auto& [muxIntf, group] : status()->groupsIterator()) {
+    for (const auto& [intf, member] : group->vcableIntfIterator()) {
+      if (!isCarried(muxIntf, intf)) stale.emplace_back(muxIntf, member.tag(), intf);
+    }
+  }
+  for (const VcableTunnel& tunnel : stale) unpublish(tunnel);
+}
+
+/// Tunnels are ordered by mux interface first, so those over one stand together.
+bool VcableVtSm::isCarried(Umbric::IntfId muxIntf, Umbric::IntfId intf) const {
+  const VcableTunnel first(muxIntf, 0, Umbric::IntfId());
+  for (const auto& [tunnel, _] : vtStatus()->p2pTunnelIterator(first)) {
+    if (tunnel.muxIntfId() != muxIntf) break;
+    if (tunnel.vcableIntfId() == intf && isProgrammed(tunnel)) return true;
+  }
+  return false;
+}
+
 }  // namespace Hardware::Sand

@@ -14,6 +14,7 @@ void VcableVtSm::handleInitialized() {
   handleVcableIntf();
   removeLeftoverRequests();
   handleP2pTunnel();
+  withdrawUnprogrammed();
 }
 
 /// Every tunnel that is still wanted has just been requested again. Any other would stay for good,

@@ -71,7 +71,7 @@ TEST_F(VcableRestart, PrunesWhatIsNoLongerConfigured) {
   status->vcableEnabledIs(port5, true);
   status->groupsIs(port5)->vcableIntfIs(VirtualCable::VcableIntf(13, muxB));
   status->vcableEnabledIs(muxB, true);
-  chassis->vtStatus()->p2pTunnelDelAll();
+  chassis->vtStatus()->p2pTunnelDel(Hardware::Sand::VcableTunnel(muxB, 11, port4));
   config->tpidIs(0x9100);
   simulator->memberIs(muxA, port3, 20);
   simulator->memberDel(muxB, port4);
@@ -106,6 +106,32 @@ TEST_F(VcableRestart, WithdrawsRequestsOfASliceThatWentMeanwhile) {
   EXPECT_THAT(requests(), ElementsAre("eve 3/1:10", "3/1:10>3/48"));
   EXPECT_THAT(published(), ElementsAre("3/1:10>3/48"));
 }
+
+/// Ethernet5/1 rides over a mux interface of Linecard4, so that either card can go under it.
+class VcablePulledCard : public VcableRestart, public testing::WithParamInterface<const char*> {
+ protected:
+  VcablePulledCard() {
+    simulator->sliceIs("Linecard5");
+    simulator->memberIs(muxB, port5, 12);
+    settle();
+  }
+};
+
+// The agent withdraws the requests as the card goes, but stops before the forwarding side answers:
+// the next agent finds the translations gone, and no change of them will come to tell it.
+TEST_P(VcablePulledCard, WithdrawsWhatWentUnprogrammedWhileStopped) {
+  ASSERT_THAT(published(), ElementsAre("3/1:10>3/48", "4/1:11>4/48", "5/1:12>4/48"));
+  simulator->sliceDel(GetParam());
+  chassis->stopAgent();
+  settle();
+  chassis->startAgent();
+  settle();
+  const bool muxWent = GetParam() == std::string_view("Linecard4");
+  const Lines left = muxWent ? Lines{"3/1:10>3/48"} : Lines{"3/1:10>3/48", "4/1:11>4/48"};
+  EXPECT_EQ(published(), left);
+}
+
+INSTANTIATE_TEST_SUITE_P(MuxOrMember, VcablePulledCard, testing::Values("Linecard4", "Linecard5"));
 
 TEST_F(VcableRestart, MissingInputIsRefusedBeforeAnyWrite) {
   const auto dma = Hardware::Sand::sandDmaStatusFactory("dma");
