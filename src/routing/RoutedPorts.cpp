@@ -25,8 +25,8 @@ void RoutingSandDmaSm::handleInitialized() {
     for (const auto& [intfId, _] : table->internalVlanIdIterator()) handleInternalVlanId(intfId);
     inheritedVlans_ = repairRoutedPorts(*table);
   }
-  handleVirtualRouterMac();
-  handlePeerMacRouting();
+  startVirtualRouterMac();
+  startPeerRouterMac();
   initializedIs(true);
 }
 
@@ -81,6 +81,24 @@ void RoutingSandDmaSm::handlePeerMacRouting() {
   ROUTING_TRACE_ENTRY();
   const bool enabled = Mlag::isPeerMacRoutingStatusEnabled(mlagStatus());
   sandDmaConfig()->peerRouterMacIs(enabled ? mlagStatus()->peerMacAddr() : Umbric::EthAddr());
+}
+
+// The driver outlives the agent and cannot be read back. A MAC that the configuration holds already
+// tells the DMA machine nothing, yet an earlier agent may have left another one in the driver.
+void RoutingSandDmaSm::startVirtualRouterMac() {
+  const Umbric::EthAddr held = sandDmaConfig()->virtualMac();
+  handleVirtualRouterMac();
+  if (vrMacStatus() && sandDmaConfig()->virtualMac() == held) {
+    SAND_DMA_CALL(routingTraceHandle(), sandDmaVirtualMacSet(held));
+  }
+}
+
+void RoutingSandDmaSm::startPeerRouterMac() {
+  const Umbric::EthAddr held = sandDmaConfig()->peerRouterMac();
+  handlePeerMacRouting();
+  if (sandDmaConfig()->peerRouterMac() == held) {
+    SAND_DMA_CALL(routingTraceHandle(), sandDmaPeerRouterMacSet(held));
+  }
 }
 
 void RoutingSandDmaSm::doVerify() {

@@ -122,6 +122,39 @@ TEST_F(RoutedPorts, RouterMacsReachTheDriver) {
   EXPECT_TRUE(driver->virtualMac().isZero());
 }
 
+// The new agent's configuration starts with zero MACs, so a zero MAC must reach the driver all the
+// same, and a changed one only once.
+TEST_F(RoutedPorts, ARestartProgramsTheRouterMacsThatChangedMeanwhile) {
+  const EthAddr tesk("02:00:00:00:00:01"), peer("02:00:00:00:00:02"), next("02:00:00:00:00:03");
+  const auto mlag = chassis->mlagStatus();
+  chassis->vrMacStatus()->teskVirtualMacIs(tesk);
+  mlag->peerMacAddrIs(peer);
+  mlag->peerMacRoutingEnabledIs(true);
+  chassis->startAgent();
+  const auto macCalls = [&] {
+    Testing::Lines calls = driver->takeCalls();
+    std::erase_if(calls, [](const auto& call) { return call.find("MacSet") == std::string::npos; });
+    return calls;
+  };
+
+  chassis->stopAgent();
+  chassis->vrMacStatus()->teskVirtualMacIs({});
+  mlag->peerMacRoutingEnabledIs(false);
+  driver->recordingIs(true);
+  chassis->startAgent();
+  EXPECT_THAT(macCalls(), ElementsAre("sandDmaVirtualMacSet(00:00:00:00:00:00)",
+                                      "sandDmaPeerRouterMacSet(00:00:00:00:00:00)"));
+  EXPECT_TRUE(driver->virtualMac().isZero());
+  EXPECT_TRUE(driver->peerRouterMac().isZero());
+
+  chassis->stopAgent();
+  chassis->vrMacStatus()->teskVirtualMacIs(next);
+  mlag->peerMacRoutingEnabledIs(true);
+  chassis->startAgent();
+  EXPECT_THAT(macCalls(), ElementsAre("sandDmaVirtualMacSet(02:00:00:00:00:03)",
+                                      "sandDmaPeerRouterMacSet(02:00:00:00:00:02)"));
+}
+
 TEST_F(RoutedPorts, VerificationReportsItsFirstFailureAndRepairsNothing) {
   route("Ethernet3/1", 10);
   route("Port-Channel6", 12);
