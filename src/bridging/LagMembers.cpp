@@ -20,6 +20,8 @@ void EthLagIntfStatusSm::handleMember(Umbric::IntfId port) {
   if (!manager || !status || isPeer(port)) return;
   const Zyl::Ptr<EthLagIntfStatusSm> self(this);  // A change of kind deletes this machine.
   const Umbric::IntfId lag = intfId();
+  // A LAG adopted without the index that its kind asks for keeps its stored form only so long.
+  if (membersWalked_ && maybeWaitForIndex(*manager, lag)) return;
 
   if (!status->memberHas(port)) {
     manager->doMaybeAddOrRemoveLagMember(lag, port, /*add=*/false);
@@ -39,12 +41,14 @@ void EthLagIntfStatusSm::handleMember() {
   if (!manager || !status) return;
   const Zyl::Ptr<EthLagIntfStatusSm> self(this);
   const Umbric::IntfId lag = intfId();
+  if (membersWalked_ && maybeWaitForIndex(*manager, lag)) return;
 
   for (const auto& [port, _] : status->memberIterator()) {
     handleMember(port);
     // The LAG was created anew: its next machine has seen to every member, or it is pending.
     if (manager->ethLagIntfStatusSm(lag) != self) return;
   }
+  membersWalked_ = true;
   const auto stored = manager->lagStatusOf(lag);
   if (!stored) return;
   for (const auto& [port, _] : stored->memberIdIterator()) {

@@ -12,6 +12,12 @@ U32 localMemberCount(const Interface::EthLagIntfStatus& status) {
   return count;
 }
 
+void placeAfresh(BridgingSm& bridgingSm, Umbric::IntfId lag) {
+  bridgingSm.doDelLagIntf(lag);
+  if (const auto status = bridgingSm.intfStatusOf(lag)) bridgingSm.doAddLagIntf(status);
+  doScheduleVerify(bridgingSm.agentSm());
+}
+
 }  // namespace
 
 SandLagType evaluateLagType(const BridgingSm& bridgingSm, Umbric::IntfId lag) {
@@ -35,9 +41,16 @@ bool maybeChangeLagType(BridgingSm& bridgingSm, Umbric::IntfId lag) {
     return false;
   }
   ZYL_TRACE(lagTraceHandle(), 3, "Lag type for {} changed to {}", lag, type);
-  bridgingSm.doDelLagIntf(lag);
-  if (const auto status = bridgingSm.intfStatusOf(lag)) bridgingSm.doAddLagIntf(status);
-  doScheduleVerify(bridgingSm.agentSm());
+  placeAfresh(bridgingSm, lag);
+  return true;
+}
+
+bool maybeWaitForIndex(BridgingSm& bridgingSm, Umbric::IntfId lag) {
+  const auto stored = bridgingSm.lagStatusOf(lag);
+  const bool indexless = bridgingSm.lagType(lag) == SandLagType::sandLagTypeHwLag && stored &&
+                         !stored->lagDestId().hwLag();
+  if (!indexless || bridgingSm.freeLagIndexQueues() > 0) return false;
+  placeAfresh(bridgingSm, lag);
   return true;
 }
 

@@ -45,4 +45,9 @@ SandLagType evaluateLagType(const BridgingSm& bridgingSm, Umbric::IntfId lag);
 /// `EthLagIntfStatusSm` goes with it.
 bool maybeChangeLagType(BridgingSm& bridgingSm, Umbric::IntfId lag);
 
+/// Adds afresh a hardware LAG that holds no index while none is free, so that it waits for one on
+/// the pending list as any LAG that finds none; true when it did. The `EthLagIntfStatusSm` goes
+/// with it. Only a LAG adopted at the start, having grown while no agent ran, is in this state.
+bool maybeWaitForIndex(BridgingSm& bridgingSm, Umbric::IntfId lag);
+
 }  // namespace Hardware::Sand

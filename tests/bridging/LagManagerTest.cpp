@@ -270,6 +270,36 @@ TEST_F(LagManager, AnAdoptedLagChangesItsFormWithoutSharingOrLeakingAnIndex) {
   EXPECT_THAT(freeIndexes(), IsEmpty());
 }
 
+TEST_F(LagManager, ALagThatGrewWhileNoAgentRanAndFoundNoIndexWaitsForOneOnceItsMembersChange) {
+  for (const bool wholeList : {false, true}) {
+    SCOPED_TRACE(wholeList ? "the whole member list" : "one member");
+    start(/*maxLags=*/2);
+    addLag(1, {1, 2});
+    addLag(2, {3});
+    addLag(3, {5, 6});
+    chassis->stopAgent();
+    for (const int port : {4, 8}) lags->configurePort(po(2), et(port));
+    start(/*maxLags=*/2);
+    EXPECT_THAT(places(3), ElementsAre("hw 0", "sw Ethernet3/3", "hw 1"));
+
+    const auto machine = manager()->ethLagIntfStatusSm(po(2));
+    machine->hasNotificationActiveIs(!wholeList);
+    lags->join(po(2), et(7));
+    machine->hasNotificationActiveIs(true);
+    if (wholeList) chassis->ethLagIntfStatusDir()->intfStatus(po(2))->memberNotifyAll();
+    EXPECT_THAT(places(3), ElementsAre("hw 0", "pending", "hw 1"));
+
+    lags->leave(po(1), et(2));
+    EXPECT_THAT(places(3), ElementsAre("pending", "hw 0", "hw 1"));
+    EXPECT_EQ(status->lagStatus(po(2))->memberIds(), 2);
+
+    chassis->stopAgent();
+    for (const int port : {4, 8}) lags->unconfigurePort(et(port));
+    for (const int lag : {1, 2, 3}) lags->removeLag(po(lag));
+    advance(0);
+  }
+}
+
 TEST_F(LagManager, AnAdoptedLagWithoutMembersGivesUpItsPortOrItsIndex) {
   start();
   addLag(1, {1});
