@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "system/Judge.h"
 #include "system/Rig.h"
 
@@ -21,6 +23,10 @@ void checkVrrp(const Rig& rig, Judge& judge);
 
 // DriverChecks.cpp
 void checkDriver(const Rig& rig, Judge& judge);
+/// The system port that takes the interface's state; a LAG's members leave theirs to the LAG.
+std::optional<U16> stpPortOf(const Rig& rig, IntfId intf);
+/// Whether a software LAG sends to the port while its interface is claimed by more than one LAG.
+bool isContestedDestination(const Rig& rig, U16 sysPort);
 
 // AgentChecks.cpp
 void checkNothingEscaped(Judge& judge);

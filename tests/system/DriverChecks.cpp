@@ -85,18 +85,6 @@ void checkVlanMap(const Rig& rig, Judge& judge) {
   }
 }
 
-/// The system port that takes the interface's state; a LAG's members leave theirs to the LAG.
-std::optional<U16> stpPortOf(const Rig& rig, IntfId intf) {
-  SystemPhyPortId port;
-  if (const auto lag = rig.status->lagStatus(intf)) {
-    if (lag->lagDestId().hwLag()) return static_cast<U16>(aggregatePort(rig, lag->lagDestId()));
-    port = lag->lagDestId().systemPhyPortId();
-  } else if (!rig.holdsMemberId(intf)) {
-    port = rig.status->systemPhyPortId(intf);
-  }
-  return port.isNull() ? std::nullopt : std::optional(port.value());
-}
-
 std::vector<U16> everySystemPort(const Rig& rig) {
   std::vector<U16> ports;
   for (const U32 slot : linecardSlots) {
@@ -107,14 +95,6 @@ std::vector<U16> everySystemPort(const Rig& rig) {
         static_cast<U16>(lagIdToSysAggrPortId(rig.status->oldestFapInSystem(), LagId(index))));
   }
   return ports;
-}
-
-bool isContestedDestination(const Rig& rig, U16 sysPort) {
-  for (const auto& [_, lag] : rig.status->lagStatusIterator()) {
-    const SystemPhyPortId destination = lag->lagDestId().systemPhyPortId();
-    if (destination.value() == sysPort) return rig.isContested(rig.status->intfName(destination));
-  }
-  return false;
 }
 
 void checkPortStates(const Rig& rig, Judge& judge, const Bridging::Topology::TopoConfig& topology) {
@@ -145,6 +125,25 @@ void checkPortStates(const Rig& rig, Judge& judge, const Bridging::Topology::Top
 }
 
 }  // namespace
+
+std::optional<U16> stpPortOf(const Rig& rig, IntfId intf) {
+  SystemPhyPortId port;
+  if (const auto lag = rig.status->lagStatus(intf)) {
+    if (lag->lagDestId().hwLag()) return static_cast<U16>(aggregatePort(rig, lag->lagDestId()));
+    port = lag->lagDestId().systemPhyPortId();
+  } else if (!rig.holdsMemberId(intf)) {
+    port = rig.status->systemPhyPortId(intf);
+  }
+  return port.isNull() ? std::nullopt : std::optional(port.value());
+}
+
+bool isContestedDestination(const Rig& rig, U16 sysPort) {
+  for (const auto& [_, lag] : rig.status->lagStatusIterator()) {
+    const SystemPhyPortId destination = lag->lagDestId().systemPhyPortId();
+    if (destination.value() == sysPort) return rig.isContested(rig.status->intfName(destination));
+  }
+  return false;
+}
 
 void checkDriver(const Rig& rig, Judge& judge) {
   checkLagDevices(rig, judge);

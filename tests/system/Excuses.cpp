@@ -22,12 +22,16 @@ void excuseSoftwareLag(const Rig& rig, Judge& judge, const LagStatus& lag, IntfI
 void excuseLags(const Rig& rig, Judge& judge) {
   for (const IntfId lag : allLags()) {
     const Intfs members = rig.membersOf(lag);
-    if (members.size() > maxMembersPerLag) {
-      for (const IntfId port : members) judge.grant(overflowed, lag, port);
-    }
     const auto placed = rig.status->lagStatus(lag);
-    if (!placed || placed->lagDestId().hwLag()) continue;
-    if (isStopped(rig) && rig.wantsHardware(lag)) judge.grant(grewUnseen, lag);
+    if (!placed) continue;
+    if (rig.isFull(lag)) {
+      for (const IntfId port : members) {
+        if (!placed->memberIdHas(port) && !rig.isContested(port))
+          judge.grant(overflowed, lag, port);
+      }
+    }
+    if (placed->lagDestId().hwLag()) continue;
+    if (isStopped(rig) && rig.wantsHardware(lag)) judge.grant(grewUnseen, lag, rig.memberList(lag));
     if (!members.empty()) excuseSoftwareLag(rig, judge, *placed, members.front());
   }
 }

@@ -75,7 +75,7 @@ void checkLagDestinations(const Rig& rig, Judge& judge) {
     const LagDestinationId destination = placed->lagDestId();
     const bool hardware = rig.wantsHardware(lag);
     judge.expect("a LAG is in hardware from its second port on", destination.hwLag() == hardware)
-        .unless(grewUnseen, lag)
+        .unless(grewUnseen, lag, rig.memberList(lag))
         .about("{} has {}", lag, destination);
     if (destination.hwLag() || hardware) continue;
 

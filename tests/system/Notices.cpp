@@ -1,5 +1,7 @@
 // Another host may gather its writes and tell a collection's watchers of them as a whole.
 
+#include <algorithm>
+
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
 #include "bridging/BridgingSm.gen.h"
@@ -51,14 +53,34 @@ void sendAsNotice(Run& run, Dice& dice, Notice& notice, std::string_view kind,
   notice.send(notifyAll);
 }
 
-/// The whole list is walked before those who left give up their ids, so one who joined in the
-/// same notice may find the LAG full.
-void excuseOverflow(Run& run, IntfId lag, const Intfs& before) {
+/// The ports of the LAG that hold a usable id.
+std::set<IntfId> idHolders(const Run& run, IntfId lag) {
+  std::set<IntfId> holders;
+  if (const auto placed = run.rig.status->lagStatus(lag)) {
+    for (const auto& [port, id] : placed->memberIdIterator()) {
+      if (id.value() < maxMembersPerLag) holders.insert(port);
+    }
+  }
+  return holders;
+}
+
+/// The whole list is walked in order before those who left give up their ids, so a port that
+/// joined in the same notice as others left may find the LAG full at its turn.
+void excuseOverflow(Run& run, IntfId lag, const std::set<IntfId>& holdersBefore) {
   const Intfs after = run.rig.membersOf(lag);
-  std::set<IntfId> either(before.begin(), before.end());
-  either.insert(after.begin(), after.end());
-  if (either.size() <= maxMembersPerLag) return;
-  for (const IntfId port : after) run.judge.grant(overflowed, lag, port);
+  const bool anyLeft = std::ranges::any_of(
+      holdersBefore, [&](IntfId port) { return std::ranges::find(after, port) == after.end(); });
+  if (!anyLeft) return;
+  const std::set<IntfId> holdersAfter = idHolders(run, lag);
+  size_t held = holdersBefore.size();
+  for (const IntfId port : after) {
+    if (holdersBefore.contains(port)) continue;
+    if (holdersAfter.contains(port)) {
+      ++held;
+    } else if (held >= maxMembersPerLag && !run.rig.isContested(port)) {
+      run.judge.grant(overflowed, lag, port);
+    }
+  }
 }
 
 Zyl::Ptr<BridgingSm> bridgingSm(const Run& run) {
@@ -85,7 +107,7 @@ void noticeLagMembers(Run& run, Dice& dice) {
   if (const auto manager = bridgingSm(run)) {
     notice.holdOff(manager->ethLagIntfStatusSm(lag), &EthLagIntfStatusSm::zylEthLagIntfStatus);
   }
-  const Intfs before = run.rig.membersOf(lag);
+  const std::set<IntfId> before = idHolders(run, lag);
   sendAsNotice(
       run, dice, notice, "whole-collection notices of a LAG's members",
       Zyl::format("the members of {}", lag),

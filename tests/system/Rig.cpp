@@ -142,4 +142,21 @@ bool Rig::holdsMemberId(IntfId port) const {
   return false;
 }
 
+bool Rig::isFull(IntfId lag) const {
+  const auto placed = status->lagStatus(lag);
+  if (!placed) return false;
+  U32 held = 0;
+  for (const auto& [_, id] : placed->memberIdIterator()) held += id.value() < maxMembersPerLag;
+  for (const IntfId port : membersOf(lag)) held += isContested(port) && !placed->memberIdHas(port);
+  return held >= maxMembersPerLag;
+}
+
+std::string Rig::memberList(IntfId lag) const {
+  std::string list;
+  if (const auto listed = chassis->ethLagIntfStatusDir()->intfStatus(lag)) {
+    for (const auto& [port, _] : listed->memberIterator()) list += Zyl::text(port) + ',';
+  }
+  return list;
+}
+
 }  // namespace Simulation
