@@ -395,17 +395,23 @@ void changeSwitchoverStage(Run& run, Dice& dice) {
 }
 
 /// The id of a topology that was removed and added again may go before any of that is seen here.
+/// The active supervisor resets the ports under an id that it frees; a standby that did not see
+/// the topology go leaves them to it.
 void hearFromActive(Run& run, Dice& dice) {
   const Zyl::Name name = dice.pick(topologyNames);
   if (!run.rig.standby()) return;
+  SwTopoId freed;
   if (dice.oneIn(3)) {
     run.tell("the active supervisor frees the id of {}", name);
-    run.rig.status->swTopoIdDel(name);
+    freed = run.rig.status->swTopoIdDel(name);
   } else {
     const auto firstChoice = static_cast<U16>(1 + dice.below(topologyNames.size()));
     run.tell("the active supervisor sees to {}, with ids from {}", name, firstChoice);
-    run.rig.publishAsPeer(name, firstChoice);
+    freed = run.rig.publishAsPeer(name, firstChoice);
   }
+  const bool unseen =
+      run.rig.phase() != Phase::running || run.rig.chassis->brTopoConfig()->topoConfigHas(name);
+  if (!freed.isNull() && unseen) run.judge.grant(idFreedByActive, freed);
 }
 
 // The agent and its loop.

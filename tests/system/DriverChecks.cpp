@@ -124,6 +124,20 @@ void checkPortStates(const Rig& rig, Judge& judge, const Bridging::Topology::Top
   }
 }
 
+/// A topology that went leaves nothing forwarding under its id, which the next one will take.
+void checkUnheldTopologyIds(const Rig& rig, Judge& judge) {
+  std::set<U16> held;
+  for (const auto& [_, id] : rig.status->swTopoIdIterator()) held.insert(id.value());
+  for (U16 id = SwTopoId::min().value(); id <= SwTopoId::max().value(); ++id) {
+    if (held.contains(id) || !rig.driver->stpState().forwarding[id]) continue;
+    judge
+        .expect("a topology id that no topology holds forwards nothing",
+                rig.driver->forwardingPortCount(id) == 0)
+        .unless(idFreedByActive, SwTopoId(id))
+        .about("{} forwards on {} ports", id, rig.driver->forwardingPortCount(id));
+  }
+}
+
 }  // namespace
 
 std::optional<U16> stpPortOf(const Rig& rig, IntfId intf) {
@@ -150,6 +164,7 @@ void checkDriver(const Rig& rig, Judge& judge) {
   checkLagMembers(rig, judge);
   checkRoutedPorts(rig, judge);
   checkVlanMap(rig, judge);
+  checkUnheldTopologyIds(rig, judge);
   for (const auto& [_, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
     checkPortStates(rig, judge, *topology);
   }

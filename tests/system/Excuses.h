@@ -26,6 +26,8 @@ inline constexpr Excuse heirWaits{
 inline constexpr Excuse lagBindingInherited{
     "the repair at the start binds a routed LAG whether or not it is placed"};
 inline constexpr Excuse vlanUnmappedUnseen{"a start writes only the VLANs that are mapped"};
+inline constexpr Excuse idFreedByActive{
+    "a standby that never saw the active supervisor free an id leaves that id to it"};
 inline constexpr Excuse mapInvalid{"the topologies follow a valid port map only"};
 inline constexpr Excuse memberKeepsState{"a LAG member's own system port is never written"};
 inline constexpr Excuse portShared{

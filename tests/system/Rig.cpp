@@ -81,15 +81,15 @@ void Rig::settle() {
   Zyl::activityManager().advance(0);
 }
 
-void Rig::publishAsPeer(const Zyl::Name& topology, U16 firstChoice) {
-  if (!chassis->brTopoConfig()->topoConfigHas(topology)) {
-    status->swTopoIdDel(topology);
-  } else if (!status->swTopoIdHas(topology)) {
+SwTopoId Rig::publishAsPeer(const Zyl::Name& topology, U16 firstChoice) {
+  if (!chassis->brTopoConfig()->topoConfigHas(topology)) return status->swTopoIdDel(topology);
+  if (!status->swTopoIdHas(topology)) {
     std::set<U16> taken;
     for (const auto& [_, id] : status->swTopoIdIterator()) taken.insert(id.value());
     while (taken.contains(firstChoice)) ++firstChoice;
     status->swTopoIdIs(topology, SwTopoId(firstChoice));
   }
+  return SwTopoId::null();
 }
 
 Zyl::Ptr<Host::Card> Rig::cardOf(IntfId port) const {

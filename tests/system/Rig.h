@@ -55,7 +55,8 @@ class Rig {
   /// Runs the loop until nothing is due, with the other supervisor's ids up to date.
   void settle();
   /// What the active supervisor would publish for one topology, while this one is the standby.
-  void publishAsPeer(const Zyl::Name& topology, U16 firstChoice);
+  /// Gives the id that it frees, if it frees one.
+  SwTopoId publishAsPeer(const Zyl::Name& topology, U16 firstChoice);
 
   Zyl::Ptr<Host::Card> cardOf(IntfId port) const;
   bool isOnReadyCard(IntfId port) const;
