@@ -504,6 +504,7 @@ constexpr Change changes[] = {
     {15, noticeLags}, {40, noticeLagMembers}, {15, noticePortConfigs}, {30, noticeTopologyPorts},
     {10, noticeIpInterfaces}, {10, noticePimGroups}, {10, noticeCables},
     {30, handOverEarly}, {60, repointInput}, {40, changeVrrpMac}, {60, misbehave},
+    {50, tamper},
 };
 // clang-format on
 

@@ -32,6 +32,9 @@ void noticeCables(Run& run, Dice& dice);
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);
 
+// Tampering.cpp
+void tamper(Run& run, Dice& dice);
+
 // Misbehaviour.cpp
 void misbehave(Run& run, Dice& dice);
 /// Before a round is judged: the rules hold for the cards that behave.

@@ -129,12 +129,11 @@ void checkUnheldTopologyIds(const Rig& rig, Judge& judge) {
   std::set<U16> held;
   for (const auto& [_, id] : rig.status->swTopoIdIterator()) held.insert(id.value());
   for (U16 id = SwTopoId::min().value(); id <= SwTopoId::max().value(); ++id) {
-    if (held.contains(id) || !rig.driver->stpState().forwarding[id]) continue;
-    judge
-        .expect("a topology id that no topology holds forwards nothing",
-                rig.driver->forwardingPortCount(id) == 0)
+    const auto& ports = rig.driver->stpState().forwarding[id];
+    if (held.contains(id) || !ports) continue;
+    judge.expect("a topology id that no topology holds forwards nothing", ports->none())
         .unless(idFreedByActive, SwTopoId(id))
-        .about("{} forwards on {} ports", id, rig.driver->forwardingPortCount(id));
+        .about("{} forwards", id);
   }
 }
 
