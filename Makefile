@@ -5,7 +5,7 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 SOURCES = $(shell find benchmarks host platform src tests -name '*.cpp' -o -name '*.h')
 
-.PHONY: run test bench format format-check packages clean
+.PHONY: run test bench soak format format-check packages clean
 
 run: packages
 	@$(call build,release,corvane-host)
@@ -14,6 +14,11 @@ run: packages
 test: packages
 	@$(call build,$(PRESET),all)
 	ctest --preset $(PRESET) --parallel $(JOBS)
+
+# Both simulations over fresh seeds: SEEDS=20000 by default, BASE=N to replay a run.
+soak: packages
+	@$(call build,release,system-test)
+	JOBS=$(JOBS) tests/soak
 
 bench: packages
 	@$(call build,release,corvane-bench)

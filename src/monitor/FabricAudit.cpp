@@ -5,6 +5,8 @@
 namespace Hardware::Sand {
 
 void SandMonitorSm::handleFabricAudit() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleFabricAudit() {}",
+            monitoringState());
   if (!status()->haveFabric()) return;
   Zyl::log(SAND_FABRIC_REQUEST_AUDIT);
   record(Zyl::now(), "Fabric audit requested");

@@ -31,6 +31,8 @@ bool hasAcknowledged(const CellSm& cell, U32 generation) {
 }  // namespace
 
 void SandMonitorSm::handleFabricReset() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleFabricReset() {}",
+            monitoringState());
   if (monitoringState() == fabricNone) {
     ZYL_TRACE(sandMonitorTraceHandle(), 1,
               "SandMonitorSm::handleFabricReset(): no fabric to reset, so not resetting");

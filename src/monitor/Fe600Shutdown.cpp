@@ -22,6 +22,8 @@ bool isOnCard(const Zyl::String8& chipName, const Zyl::String8& cardName) {
 }  // namespace
 
 void SandMonitorSm::handleCliFe600Shutdown(const Zyl::String8& fe600Name) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleCliFe600Shutdown() {} {}", fe600Name,
+            monitoringState());
   const double now = Zyl::now();
   if (config()->cliShutdownFe600Has(fe600Name)) {
     status()->shutdownFe600Is(fe600Name, fe600ShutdownConfigured);
@@ -35,6 +37,8 @@ void SandMonitorSm::handleCliFe600Shutdown(const Zyl::String8& fe600Name) {
 
 /// Catches up with the configuration, and leaves alone what was shut down for other reasons.
 void SandMonitorSm::handleCliFe600Shutdown() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleCliFe600Shutdown() {}",
+            monitoringState());
   for (const auto& [name, state] : status()->shutdownFe600Iterator()) {
     if (state == fe600ShutdownConfigured && !config()->cliShutdownFe600Has(name)) {
       status()->shutdownFe600Del(name);

@@ -24,6 +24,7 @@ void SandMonitorSm::logEvent(const Zyl::String8& name, const Zyl::String8& descr
 }
 
 void SandMonitorSm::handleEvent(double eventTime) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleEvent() {}", eventTime);
   if (!status()->eventHas(eventTime)) return;
   ZYL_TRACE(sandMonitorTraceHandle(), 2, "SandMonitorSm::handleEvent(eventTime) : Num events: {}",
             status()->eventCount());
@@ -31,12 +32,15 @@ void SandMonitorSm::handleEvent(double eventTime) {
 }
 
 void SandMonitorSm::handleEvent() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleEvent()");
   while (status()->eventCount() > status()->maxEvents()) dropOldestEvent();
 }
 
 void SandMonitorSm::dropOldestEvent() { status()->eventDel(status()->eventIterator().key()); }
 
 void SandMonitorSm::handleClearPlatform() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleClearPlatform() {}",
+            monitoringState());
   ZYL_TRACE(sandMonitorTraceHandle(), 1, "SandMonitorSm::handleClearPlatform, clearing history");
   status()->eventDelAll();
   record(Zyl::now(), "Cleared history");

@@ -28,7 +28,11 @@ void SandMonitorSm::doOnFapWithChipResets(const Zyl::String8& fapName) {
   doOnChipCausingProblems(fapName, "chip reset", /*loggingEnabled=*/true);
 }
 
-void SandMonitorSm::doOnFapWithMalResets(const Zyl::String8&) { causeLastOccurredIs(Zyl::now()); }
+void SandMonitorSm::doOnFapWithMalResets(const Zyl::String8& fapName) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFapWithMalResets() {} {}", fapName,
+            monitoringState());
+  causeLastOccurredIs(Zyl::now());
+}
 
 void SandMonitorSm::doOnMcastGroupProgramming() {
   ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnMcastGroupProgramming() {}",

@@ -10,6 +10,17 @@ using enum FabricMonitoringState;
 // A fabric left half reset does not wait for the configured start of monitoring.
 constexpr double unfinishedResetDelay = 10.0;
 
+/// The clock's action belongs to its wake-up time. Before then, a call by name would cut short
+/// whatever the clock times.
+bool isAhead(double wakeUpTime, double now) {
+  return now < wakeUpTime && wakeUpTime != Zyl::endOfTime;
+}
+
+/// No automatic reset follows a reset within the interval, whatever became of the fabric meanwhile.
+bool isIntervalRunning(double resetLastCompleted, double interval, double now) {
+  return resetLastCompleted != 0.0 && resetLastCompleted + interval > now;
+}
+
 }  // namespace
 
 void SandMonitorSm::handleInitialized() {
@@ -36,6 +47,7 @@ void SandMonitorSm::handleFabricResetClock() {
             monitoringState());
   ZYL_INVARIANT(initialized());
   const double now = Zyl::now();
+  if (isAhead(zylFabricResetClock().timeMin(), now)) return;
   switch (monitoringState()) {
     case initialNoMonitoring:
       record(now, "Monitoring started");
@@ -63,6 +75,8 @@ void SandMonitorSm::handleFabricResetClock() {
 /// The interval comes last: an unfinished reset is carried on even if monitoring is to be disabled.
 void SandMonitorSm::doStartMonitoring() {
   ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doStartMonitoring()");
+  // Monitoring starts once. Later it would drop whatever the clock times, a reset's interval too.
+  if (monitoringState() != initialNoMonitoring) return;
   restIn(status()->haveFabric() ? fabricIsGood : fabricNone);
   handleCliFe600Shutdown();
   if (monitoringState() == fabricIsGood && isResetUnfinished()) {
@@ -73,16 +87,29 @@ void SandMonitorSm::doStartMonitoring() {
 }
 
 void SandMonitorSm::handleHaveFabric() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleHaveFabric() {} {}",
+            status()->haveFabric(), monitoringState());
   switch (monitoringState()) {
     case initialNoMonitoring:
     case fabricMonitoringDisabled:
     case fabricResetStarted:
       break;  // Each of these looks for the fabric when it ends.
     case fabricNone:
-      if (status()->haveFabric() && !standDownUnlessMonitorable()) restIn(fabricIsGood);
+      if (status()->haveFabric() && !standDownUnlessMonitorable()) resumeMonitoring();
       break;
     default:
       if (!status()->haveFabric()) restIn(fabricNone);
+  }
+}
+
+/// The state that held the interval went with the fabric; the interval itself goes on.
+void SandMonitorSm::resumeMonitoring() {
+  const double lastCompleted = fabricResetLastCompleted();
+  const double interval = status()->minFabricResetInterval();
+  if (isIntervalRunning(lastCompleted, interval, Zyl::now())) {
+    enter(fabricResetCompleted, lastCompleted + interval);
+  } else {
+    restIn(fabricIsGood);
   }
 }
 
@@ -113,6 +140,8 @@ void SandMonitorSm::decideOnProblemAfterReset(double now) {
 }
 
 void SandMonitorSm::handleMinFabricResetInterval() {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::handleMinFabricResetInterval() {}",
+            monitoringState());
   status()->minFabricResetIntervalIs(config()->minFabricResetInterval());
   if (monitoringState() == fabricNone) {
     ZYL_TRACE(sandMonitorTraceHandle(), 1,

@@ -33,6 +33,21 @@ bool anyMacPresent(const Routing::Fhrp::VirtualRouterMacStatus& status) {
 void AradVirtualRmacStatusReactor::handleInitialized() {
   initializedIs(true);
   ZYL_TRACE_ENTRY(vrrpTraceHandle(), 8);
+  adoptVrMacStatus();
+}
+
+void AradVirtualRmacStatusReactor::handleVrMacStatus() {
+  if (!vrMacStatus()) return;
+  ZYL_TRACE_ENTRY(vrrpTraceHandle(), 8);
+  // The MACs that the last status asked for are no concern of this one: what is programmed and left
+  // out is decided afresh, as at the start.
+  programmedVirtualRouterMacDelAll();
+  virtualRouterMacMsbIs(Umbric::EthAddr());
+  adoptVrMacStatus();
+}
+
+/// Settles what is left out and programmed from the status alone.
+void AradVirtualRmacStatusReactor::adoptVrMacStatus() {
   const auto status = vrMacStatus();
   if (!status) return;
   for (const auto& [vrMac, _] : virtualMacsStatus()->unprogrammedVirtualRouterMacIterator()) {
@@ -40,7 +55,7 @@ void AradVirtualRmacStatusReactor::handleInitialized() {
     unlist(vrMac, VRRP_UNPROGRAMMED_ADDRESS_NO_LONGER_CONFIGURED);
   }
   for (const auto& [vrMac, _] : status->vrrpVirtualMacIterator()) handleVrrpVirtualMac(vrMac);
-  // The rebuild also settles what an earlier agent left out and now fits.
+  // The rebuild also settles what was left out before and now fits.
   handleTeskVirtualMac();
 }
 

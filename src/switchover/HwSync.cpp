@@ -19,9 +19,15 @@ bool isComplete(const Zyl::Ptr<Stage::EventConfig>& event) {
   return event && event->complete(CorvaneSwitchoverHwSyncSm::switchoverInst());
 }
 
-void complete(const Zyl::Ptr<Stage::EventConfig>& event, const Zyl::String8& stage) {
+/// The record is the caller's, so that it names the machine's function as every other record does.
+void complete(const Zyl::Ptr<Stage::EventConfig>& event, const Zyl::String8& stage,
+              const Halcyr::MsgDesc caller = Halcyr::MsgDesc::current()) {
   if (!event) return;
-  SSO_TRACE(1, "{} stage is complete.", stage);
+  ZYL_TRACE(ssoTraceHandle(), 1, "{} stage is complete.", stage);
+  if (Halcyr::ring) [[unlikely]] {
+    Halcyr::ring->add(
+        caller, ssoRecord(caller.function_name(), Zyl::format("{} stage is complete.", stage)));
+  }
   event->completeIs(CorvaneSwitchoverHwSyncSm::switchoverInst(), true);
 }
 

@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                           machine->handleIp6Routing();
                           machine->handleVirtualRouterMac();
                           machine->routingInfoIs(test.agent->routingInfo()->routingInfo());
+                          machine->routing6InfoIs(test.agent->routingInfo()->routing6Info());
                           machine->hwRouteStatusDel();
                           machine->hwRoute6StatusDel();
                           machine->handleRouting();

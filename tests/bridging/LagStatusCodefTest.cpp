@@ -105,6 +105,21 @@ TEST_F(LagStatusCopier, ANewCopierTakesOverAFilledDirectory) {
   EXPECT_THAT(pass(), IsEmpty());
 }
 
+TEST_F(LagStatusCopier, ALagWhoseDirectoryEntryAlreadyAgreesLeavesBothBacklogs) {
+  start();
+  add({1});
+  pass();
+  remove({1});
+  add({2});
+  // Someone else brings the directory in step before the copier gets to either.
+  directory->lagStatusDel(po(1));
+  directory->lagStatusIs(status->lagStatus(po(2)));
+  for (const int lag : {1, 2}) copier->handleLagStatus(po(lag));
+  ASSERT_EQ(copier->backlogSize(), 0);
+  reader.seen.clear();
+  EXPECT_THAT(pass(), IsEmpty());
+}
+
 TEST_F(LagStatusCopier, VerificationFindsWhatWasNeverQueued) {
   start();
   add({1});

@@ -1,7 +1,10 @@
 // Without fabric cards a reset ends in its first pass, which lets these tests look at states alone.
 
 #include <cmath>
+#include <functional>
+#include <tuple>
 
+#include "chassis/Card.gen.h"
 #include "monitor/MonitorTest.h"
 #include "zyl/Generic.h"
 
@@ -205,6 +208,131 @@ TEST_F(MonitorStatesTest, DecisionThatFindsNoFabricStandsDown) {
     advance(61);
     expectRestIn("fabricNone");
     EXPECT_THAT(takeHistory(), ElementsAre("Fap 'Rqp discard'"));
+  }
+}
+
+/// A lone line card is its own fabric, and says so by writing that there is none.
+TEST_F(MonitorStatesTest, AFabricThatGoesAndComesBackLeavesTheIntervalRunning) {
+  const auto lone = Host::makeLinecard(3, 1, 1, FapType::arad);
+  lone->fruConfig()->cellIsAloneIs(true);
+  const auto loseFabric = [&] { status->haveFabricIs(false); };
+  const auto regainFabric = [&] { status->haveFabricIs(true); };
+  const struct {
+    const char* when;
+    std::function<void()> lose;
+    std::function<void()> regain;
+  } cases[] = {
+      {"after a reset",
+       [&] {
+         completeReset();
+         loseFabric();
+       },
+       regainFabric},
+      {"with a possible problem",
+       [&] {
+         completeReset();
+         advance(31);
+         reportProblem();
+         loseFabric();
+       },
+       regainFabric},
+      {"with a logged problem",
+       [&] {
+         completeReset();
+         advance(31);
+         reportProblem();
+         advance(60);
+         loseFabric();
+       },
+       regainFabric},
+      {"during a reset",
+       [&] {
+         requestReset();
+         loseFabric();
+         advance(0.1);
+       },
+       regainFabric},
+      {"to a lone line card",
+       [&] {
+         completeReset();
+         chassis->insertCard(lone);
+       },
+       [&] { chassis->insertLinecard(4, 1, 1); }},
+  };
+  startMonitoring();
+  for (const auto& [when, lose, regain] : cases) {
+    SCOPED_TRACE(when);
+    const U32 resets = status->fabricResetGenId() + 1;
+    lose();
+    expectRestIn("fabricNone");
+    const double intervalEnd = monitor()->fabricResetLastCompleted() + 600;
+    regain();
+    EXPECT_EQ(state(), "fabricResetCompleted");
+    EXPECT_EQ(wakeUpTime(), intervalEnd);
+
+    advance(31);
+    reportProblem();
+    advance(intervalEnd - Zyl::now() - 1);
+    EXPECT_EQ(status->fabricResetGenId(), resets);
+    advance(1);
+    expectRestIn("fabricIsGood");
+    takeHistory();
+  }
+}
+
+/// The start of monitoring and the clock's action have their time; a call by name at another
+/// time must not cut short what the clock waits for.
+TEST_F(MonitorStatesTest, TheClockStepsDoNothingOutOfTurn) {
+  startMonitoring();
+  const Zyl::GenericIf machine = Zyl::toValue(monitor());
+  const auto callOutOfTurn = [&](const char* expected) {
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(state(), expected);
+    const auto before = std::tuple(wakeUpTime(), status->fabricResetGenId());
+    machine("doStartMonitoring");
+    machine("handleFabricResetClock");
+    EXPECT_EQ(state(), expected);
+    EXPECT_EQ(std::tuple(wakeUpTime(), status->fabricResetGenId()), before);
+  };
+  requestReset();
+  callOutOfTurn("fabricResetStarted");
+  advance(0.1);
+  callOutOfTurn("fabricResetCompleted");
+  advance(31);
+  reportProblem();
+  callOutOfTurn("fabricResetCompletedPossibleProblem");
+  advance(60);
+  callOutOfTurn("fabricResetCompletedLoggedProblem");
+  advance(600);
+  reportProblem();
+  callOutOfTurn("fabricHasProblem");
+  EXPECT_THAT(takeHistory(), testing::Not(testing::Contains("Monitoring started")));
+
+  advance(60);
+  EXPECT_EQ(state(), "fabricResetStarted") << "the clock itself still acts";
+  EXPECT_EQ(status->fabricResetGenId(), 2);
+}
+
+TEST_F(MonitorStatesTest, EveryHandlerTracesItsEntry) {
+  startMonitoring();
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"handleHaveFabric() False fabricIsGood", [&] { status->haveFabricIs(false); }},
+      {"handleMinFabricResetInterval() fabricNone", [&] { config->minFabricResetIntervalIs(500); }},
+      {"handleFabricReset() fabricNone", [&] { requestReset(); }},
+      {"handleFabricAudit() fabricNone",
+       [&] { chassis->sysCliReqConfig()->manualFabricAuditGenIdInc(1); }},
+      {"handleClearPlatform() fabricNone",
+       [&] { chassis->sysCliReqConfig()->clearPlatformGenIdInc(1); }},
+      {"handleCliFe600Shutdown() Fabric1/0 fabricNone",
+       [&] { config->cliShutdownFe600Is("Fabric1/0", true); }},
+      {"handleEvent() 2000", [&] { status->eventIs(2000, "x"); }},
+      {"doOnFapWithMalResets() Fap fabricNone", [&] { monitor()->doOnFapWithMalResets("Fap"); }},
+  };
+  for (const auto& [entry, action] : cases) {
+    const Testing::TraceCapture trace("SandMonitor/7");
+    action();
+    advance(0);
+    EXPECT_THAT(trace.text(), testing::HasSubstr(std::string(": SandMonitorSm::") + entry + "\n"));
   }
 }
 

@@ -1,6 +1,7 @@
 #include <random>
 #include <set>
 
+#include "chassis/ByName.h"
 #include "entities/SandRouting.gen.h"
 #include "routing/VirtualRmac.gen.h"
 #include "routing/VrrpStatus.gen.h"
@@ -101,15 +102,26 @@ TEST_F(VrrpStatus, TeskAndMlagDisplaceEveryMacAndEachIsLoggedOnce) {
   EXPECT_THAT(leftOutGroups(), ElementsAre(16));
 }
 
-TEST_F(VrrpStatus, ARebuildReportsAMacThatItHadNotMetBefore) {
+TEST_F(VrrpStatus, ARepointedReactorFollowsTheNewStatusAlone) {
   chassis->startAgent();
+  add(10, 8);
+  add(20, 24);
+  takeLog();
+  const Zyl::GenericIf byName = Host::byName(reactor());
   const auto other = Routing::Fhrp::virtualRouterMacStatusFactory("other");
   other->vrrpVirtualMacIs(macOf(10, 1), true);
   other->vrrpVirtualMacIs(macOf(10, 16), true);
   other->vrrpVirtualMacIs(macOf(10, 24), false);
-  reactor()->vrMacStatusIs(other);
-  EXPECT_THAT(takeLog(), ElementsAre(logged("ADDRESS_INCOMPATIBLE", 16)));
+  byName("vrMacStatusIs", other);
+  EXPECT_THAT(takeLog(), ElementsAre(logged("UNPROGRAMMED_ADDRESS_NO_LONGER_CONFIGURED", 24),
+                                     logged("ADDRESS_INCOMPATIBLE", 16)));
+  EXPECT_THAT(programmedGroups(), ElementsAre(1));
   EXPECT_THAT(leftOutGroups(), ElementsAre(16));
+
+  byName("vrMacStatusIs", Routing::Fhrp::virtualRouterMacStatusFactory("empty"));
+  EXPECT_THAT(takeLog(), ElementsAre(logged("UNPROGRAMMED_ADDRESS_NO_LONGER_CONFIGURED", 16)));
+  EXPECT_THAT(programmedGroups(), IsEmpty());
+  EXPECT_THAT(leftOutGroups(), IsEmpty());
 }
 
 TEST_F(VrrpStatus, AMacThatHoldsFalseNeitherChoosesTheFamilyNorIsProgrammed) {

@@ -209,10 +209,12 @@ TEST_F(DmaMachine, RoutedPortsFollowTheirParentDevice) {
   EXPECT_EQ(calls(), both);
 }
 
-TEST_F(DmaMachine, ASubInterfaceWhoseParentExistsIsProgrammedAtOnce) {
+TEST_F(DmaMachine, ARoutedPortWhoseDeviceExistsIsProgrammedAtOnce) {
   kernel->interfaceByNameIs("et3_1");
+  route("Ethernet3/1", 10);
   route("Ethernet3/1.100", 11);
-  EXPECT_THAT(calls(), ElementsAre("sandDmaRoutedPortSet(et3_1.100, 11)"));
+  EXPECT_THAT(calls(), ElementsAre("sandDmaRoutedPortSet(et3_1, 10)",
+                                   "sandDmaRoutedPortSet(et3_1.100, 11)"));
   EXPECT_EQ(machine->deferredRoutedPortCount(), 0U);
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "chassis/Card.gen.h"
 #include "halcyr/Halcyr.h"
 #include "switchover/SwitchoverTest.h"
 
@@ -17,12 +18,14 @@ using SwitchoverRecordsTest = Testing::SwitchoverTest;
 
 /// The ring is read without the sources at hand, so each record names its unit and function.
 TEST_F(SwitchoverRecordsTest, EachRecordNamesTheUnitAndTheFunction) {
-  chassis->insertLinecard(3, 1, 1);
+  const auto card = chassis->insertLinecard(3, 1, 1);
   const auto path = std::filesystem::path(testing::TempDir()) / Zyl::format("sso{}", getpid());
   Halcyr::openTraceFile(path);
   chassis->startAgent();
   begin("HwSyncWaitNormal");
   begin("DmaReady");
+  card->status()->hwSsoShadowSyncCompleteIs(true);
+  begin("HwSyncWaitForSlowCards");
   Halcyr::closeTraceFile();
   const std::string ring = Halcyr::readTraceFile(path);
   std::filesystem::remove(path);
@@ -45,6 +48,11 @@ TEST_F(SwitchoverRecordsTest, EachRecordNamesTheUnitAndTheFunction) {
   EXPECT_THAT(ring, HasSubstr(pass + "handleSwitchoverStage() Processing DmaReady switchover"));
   EXPECT_THAT(ring, ContainsRegex("CorvaneSso void Hardware::Sand::CorvaneSwitchoverHwSyncSm::"
                                   "handleInitialStatusDir\\([^)]*\\) fapStatusDir\n"));
+  const std::string sync = "CorvaneSso void Hardware::Sand::CorvaneSwitchoverHwSyncSm::";
+  EXPECT_THAT(ring,
+              HasSubstr(sync + "evaluateNormalStage() HwSyncWaitNormal stage is complete.\n"));
+  EXPECT_THAT(ring,
+              HasSubstr(sync + "evaluateSlowStage() HwSyncWaitForSlowCards stage is complete.\n"));
 }
 
 }  // namespace
