@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 
 #include "system/Judge.h"
 #include "system/Rig.h"
@@ -17,6 +18,8 @@ void checkEveryTopologyIdIsToBeHad(Rig& rig, Judge& judge);
 // CardChecks.cpp
 void checkPortMap(const Rig& rig, Judge& judge);
 void checkMacTableUpdater(const Rig& rig, Judge& judge);
+/// The other cards' ports, while some cards publish what they should not.
+void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbehaving);
 
 // VrrpChecks.cpp
 void checkVrrp(const Rig& rig, Judge& judge);

@@ -140,6 +140,7 @@ void Run::initAgent() {
 void Run::check() {
   if (rig.phase() == Rig::Phase::stopped) buildAgent(/*slowCopier=*/false);
   if (rig.phase() == Rig::Phase::built) initAgent();
+  if (!misbehaving.empty()) checkBesideMisbehavingCards();
   pullMisbehavingCards(*this);
   grantExcuses(rig, judge);
   tell("settle and check");
@@ -149,16 +150,28 @@ void Run::check() {
   checkNothingEscaped(judge);
   checkIds(rig, judge);
   checkVrrp(rig, judge);
+  // A refused call changes the driver alone: what the agent publishes holds all the same.
+  checkPortMap(rig, judge);
+  checkMacTableUpdater(rig, judge);
+  checkLagDestinations(rig, judge);
   if (driver == Driver::reliable) {
-    checkPortMap(rig, judge);
-    checkMacTableUpdater(rig, judge);
-    checkLagDestinations(rig, judge);
     checkDriver(rig, judge);
     checkVerification(rig, judge);
   } else {
     Testing::takeVerificationFailures();  // A refused call is just what verification reports.
   }
   judge.endRound();
+}
+
+/// The cards that behave are judged while the others are still there.
+void Run::checkBesideMisbehavingCards() {
+  grantExcuses(rig, judge);
+  tell("settle and check beside the cards that published what they should not");
+  rig.settle();
+  grantExcuses(rig, judge);
+  checkNothingEscaped(judge);
+  checkIds(rig, judge);
+  checkPortMapBeside(rig, judge, misbehaving);
 }
 
 std::optional<std::string> simulate(Driver driver, U32 seed, U32 changes, Tally& tally) {

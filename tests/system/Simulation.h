@@ -31,6 +31,7 @@ class Run {
 
   /// Brings the agent up if it is not, lets things settle and applies the rules.
   void check();
+  void checkBesideMisbehavingCards();
   void buildAgent(bool slowCopier);
   void initAgent();
 
