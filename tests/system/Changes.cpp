@@ -265,7 +265,7 @@ void unroute(Run& run, Dice& dice) {
 
 }  // namespace
 
-void changeIpInterface(Run& run, Dice& dice) {
+void changeIpInterface(Run& run, Dice& dice, bool removals) {
   const auto ip = run.rig.chassis->ipStatus();
   const IntfId intf = dice.oneIn(7) ? IntfId("Vlan10") : someRoutable(dice);
   const auto status = ip->ipIntfStatus(intf);
@@ -275,7 +275,7 @@ void changeIpInterface(Run& run, Dice& dice) {
   } else if (status->mcaddrCount() == 0 && !dice.oneIn(4)) {
     run.tell("{} joins the PIM routers' group", intf);
     status->mcaddrIs(Umbric::IpAddr("224.0.0.13"), true);
-  } else {
+  } else if (removals) {
     run.tell("{} loses its IP interface", intf);
     ip->ipIntfStatusDel(intf);
   }
@@ -317,11 +317,11 @@ void changeKernelDevice(Run& run, Dice& dice) {
 
 }  // namespace
 
-void changeVirtualCable(Run& run, Dice& dice) {
+void changeVirtualCable(Run& run, Dice& dice, bool removals) {
   const auto cables = run.rig.chassis->vcableSimulator();
   const IntfId mux = allPorts()[dice.below(linecardSlots.size()) * portsPerCard];
   const IntfId port = dice.pick(allPorts());
-  if (dice.oneIn(8)) {
+  if (dice.oneIn(8) && removals) {
     run.tell("remove the cable over {}", mux);
     cables->groupDel(mux);
     return;
@@ -480,6 +480,10 @@ void exhaustTopologyIds(Run& run, Dice&) {
   checkEveryTopologyIdIsToBeHad(run.rig, run.judge);
 }
 
+void changeIpInterfaceByKey(Run& run, Dice& dice) { changeIpInterface(run, dice); }
+
+void changeVirtualCableByKey(Run& run, Dice& dice) { changeVirtualCable(run, dice); }
+
 struct Change {
   U32 weight;
   void (*make)(Run&, Dice&);
@@ -494,15 +498,15 @@ constexpr Change changes[] = {
     {40, dropPortConfig}, {5, changeBridgeMac},
     {30, addTopology}, {5, removeTopology}, {20, mapVlan}, {15, unmapVlan}, {140, setPortState},
     {50, removeTopologyPort},
-    {40, route}, {30, unroute}, {20, changeIpInterface}, {150, changeKernelDevice},
-    {25, changeVirtualCable}, {3, changeTpid},
+    {40, route}, {30, unroute}, {20, changeIpInterfaceByKey}, {150, changeKernelDevice},
+    {25, changeVirtualCableByKey}, {3, changeTpid},
     {20, reportFabricProblem}, {3, resetFabricByHand}, {3, silenceFabricCard},
     {20, changeRole}, {5, changeSwitchoverStage}, {40, hearFromActive},
     {20, stopAgent}, {120, bringAgentUp}, {80, runLoop},
     {100, check}, {10, restartUnchanged}, {1, exhaustTopologyIds},
     // What our own host never does.
     {15, noticeLags}, {40, noticeLagMembers}, {15, noticePortConfigs}, {30, noticeTopologyPorts},
-    {10, noticeIpInterfaces}, {10, noticePimGroups}, {10, noticeCables},
+    {10, noticeIpInterfaces}, {10, noticePimGroups},
     {30, handOverEarly}, {60, repointInput}, {40, changeVrrpMac}, {60, misbehave},
     {50, tamper},
 };

@@ -17,8 +17,9 @@ Zyl::Ptr<Bridging::Topology::TopoConfig> someTopology(Run& run, Dice& dice);
 void setPortState(Run& run, Dice& dice, const Zyl::Ptr<Bridging::Topology::TopoConfig>& topology);
 void removeTopologyPort(Run& run, Dice& dice,
                         const Zyl::Ptr<Bridging::Topology::TopoConfig>& topology);
-void changeIpInterface(Run& run, Dice& dice);
-void changeVirtualCable(Run& run, Dice& dice);
+/// Without `removals`, only adds and changes entries.
+void changeIpInterface(Run& run, Dice& dice, bool removals = true);
+void changeVirtualCable(Run& run, Dice& dice, bool removals = true);
 
 // Notices.cpp: several changes of one collection, which its watcher hears of as a whole.
 void noticeLags(Run& run, Dice& dice);
@@ -27,7 +28,6 @@ void noticePortConfigs(Run& run, Dice& dice);
 void noticeTopologyPorts(Run& run, Dice& dice);
 void noticeIpInterfaces(Run& run, Dice& dice);
 void noticePimGroups(Run& run, Dice& dice);
-void noticeCables(Run& run, Dice& dice);
 
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);

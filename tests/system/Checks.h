@@ -31,6 +31,10 @@ std::optional<U16> stpPortOf(const Rig& rig, IntfId intf);
 /// Whether a software LAG sends to the port while its interface is claimed by more than one LAG.
 bool isContestedDestination(const Rig& rig, U16 sysPort);
 
+// PublishedChecks.cpp
+/// PIM's VLANs and the virtual cables.
+void checkPublished(const Rig& rig, Judge& judge);
+
 // AgentChecks.cpp
 void checkNothingEscaped(Judge& judge);
 /// Comes last in its round, as it goes by the excuses that the other checks needed.

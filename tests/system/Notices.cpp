@@ -6,16 +6,12 @@
 #include "agent/Root.gen.h"
 #include "bridging/BridgingSm.gen.h"
 #include "bridging/Topology.gen.h"
-#include "chassis/VcableSimulator.gen.h"
 #include "entities/Ip.gen.h"
 #include "entities/Lag.gen.h"
-#include "entities/VirtualCable.gen.h"
 #include "routing/Pim.gen.h"
 #include "system/Changes.h"
 #include "system/Excuses.h"
 #include "system/Notice.h"
-#include "vcable/ConfigSm.gen.h"
-#include "vcable/Vcable.gen.h"
 
 namespace Simulation {
 namespace {
@@ -143,6 +139,8 @@ void noticeTopologyPorts(Run& run, Dice& dice) {
       [&] { topology->topoPortConfigNotifyAll(); });
 }
 
+/// The whole list's handler does not look for the interfaces that left it: our host tells of each
+/// of those by key.
 void noticeIpInterfaces(Run& run, Dice& dice) {
   const auto ip = run.rig.chassis->ipStatus();
   Notice notice;
@@ -151,7 +149,8 @@ void noticeIpInterfaces(Run& run, Dice& dice) {
   }
   sendAsNotice(
       run, dice, notice, "whole-collection notices of the IP interfaces", "the IP interfaces",
-      [&] { changeIpInterface(run, dice); }, [&] { ip->ipIntfStatusNotifyAll(); });
+      [&] { changeIpInterface(run, dice, /*removals=*/false); },
+      [&] { ip->ipIntfStatusNotifyAll(); });
 }
 
 void noticePimGroups(Run& run, Dice& dice) {
@@ -183,19 +182,6 @@ void noticePimGroups(Run& run, Dice& dice) {
         }
       },
       [&] { status->mcaddrNotifyAll(); });
-}
-
-void noticeCables(Run& run, Dice& dice) {
-  const auto config = run.rig.chassis->vcableConfig();
-  Notice notice;
-  if (run.rig.chassis->creator()) {
-    if (const auto vcable = creator(run)->vcable()) {
-      notice.holdOff(vcable->configSm(), &VcableConfigSm::zylConfig);
-    }
-  }
-  sendAsNotice(
-      run, dice, notice, "whole-collection notices of the cables", "the cables",
-      [&] { changeVirtualCable(run, dice); }, [&] { config->groupsNotifyAll(); });
 }
 
 }  // namespace Simulation

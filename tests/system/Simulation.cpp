@@ -154,6 +154,7 @@ void Run::check() {
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
   checkLagDestinations(rig, judge);
+  checkPublished(rig, judge);
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
     checkVerification(rig, judge);

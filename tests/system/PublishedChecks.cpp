@@ -1,0 +1,95 @@
+// What the agent publishes for others, from the inputs alone.
+
+#include "entities/Ip.gen.h"
+#include "entities/MrouteLib.gen.h"
+#include "entities/VirtualCable.gen.h"
+#include "system/Checks.h"
+
+namespace Simulation {
+namespace {
+
+const Umbric::IpAddr allPimRouters("224.0.0.13");
+
+/// A VLAN that carries several IP interfaces follows one of them.
+void checkPim(const Rig& rig, Judge& judge) {
+  std::map<U16, std::set<bool>> wanted;
+  for (const auto& [intf, status] : rig.chassis->ipStatus()->ipIntfStatusIterator()) {
+    const auto vlan = rig.chassis->intfVlanIdTable()->intfIdToVlanId(intf);
+    if (!vlan.isNull()) wanted[vlan.value()].insert(status->mcaddrHas(allPimRouters));
+  }
+  const auto published = rig.status->pimEnabled();
+  for (const auto& [vlan, states] : wanted) {
+    const bool enabled = published && published->pimVlanEnabled(Bridging::VlanId(vlan));
+    judge
+        .expect("PIM is enabled on a VLAN as its IP interface is in the PIM routers' group",
+                states.contains(enabled))
+        .about("VLAN {} is{} enabled", vlan, enabled ? "" : " not");
+  }
+  if (!published) return;
+  for (const auto& [vlan, _] : published->pimVlanEnabledIterator()) {
+    judge
+        .expect("PIM is enabled only on a VLAN with an IP interface", wanted.contains(vlan.value()))
+        .about("VLAN {}", vlan);
+  }
+}
+
+/// A member that nothing else contends with: on a port of its own, named by one group alone, with
+/// a tag that no other member over its mux interface has.
+bool isPlain(const Rig& rig, const VirtualCable::Config& config, IntfId mux,
+             const VirtualCable::VcableIntf& member) {
+  const IntfId intf = member.intfId();
+  if (intf == mux || config.groupsHas(intf) || !rig.isOnReadyCard(intf) ||
+      !rig.isOnReadyCard(mux)) {
+    return false;
+  }
+  for (const auto& [otherMux, group] : config.groupsIterator()) {
+    for (const auto& [other, otherMember] : group->vcableIntfIterator()) {
+      if (other == intf && otherMux != mux) return false;
+      if (otherMux == mux && other != intf && otherMember.tag() == member.tag()) return false;
+    }
+  }
+  return true;
+}
+
+void checkCables(const Rig& rig, Judge& judge) {
+  const auto config = rig.chassis->vcableConfig();
+  const auto status = rig.chassis->vcableStatus();
+  for (const auto& [mux, group] : status->groupsIterator()) {
+    const auto configured = config->groups(mux);
+    for (const auto& [intf, member] : group->vcableIntfIterator()) {
+      judge
+          .expect("a cable publishes only its configured members",
+                  configured && configured->vcableIntfHas(intf) &&
+                      configured->vcableIntf(intf) == member && status->vcableEnabled(intf))
+          .about("{} over {} with tag {}", intf, mux, member.tag());
+    }
+  }
+  for (const auto& [intf, _] : status->vcableEnabledIterator()) {
+    const auto carried = [&] {
+      for (const auto& [mux, group] : status->groupsIterator()) {
+        if (group->vcableIntfHas(intf)) return true;
+      }
+      return false;
+    };
+    judge.expect("a cable enables only the members that it publishes", carried()).about("{}", intf);
+  }
+  for (const auto& [mux, group] : config->groupsIterator()) {
+    for (const auto& [intf, member] : group->vcableIntfIterator()) {
+      if (!isPlain(rig, *config, mux, member)) continue;
+      const auto published = status->groups(mux);
+      judge
+          .expect("a cable publishes each configured member that nothing contends with",
+                  published && published->vcableIntfHas(intf))
+          .about("{} over {} with tag {}", intf, mux, member.tag());
+    }
+  }
+}
+
+}  // namespace
+
+void checkPublished(const Rig& rig, Judge& judge) {
+  checkPim(rig, judge);
+  checkCables(rig, judge);
+}
+
+}  // namespace Simulation
