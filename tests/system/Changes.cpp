@@ -8,6 +8,7 @@
 #include "entities/KernelNetworkInfo.gen.h"
 #include "entities/Lag.gen.h"
 #include "entities/Redundancy.gen.h"
+#include "entities/Routing.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/VirtualCable.gen.h"
 #include "system/Checks.h"
@@ -303,6 +304,23 @@ void changeVrrpMac(Run& run, Dice& dice) {
   status->vrrpVirtualMacIs(vrMac, present);
 }
 
+void changeRouting(Run& run, Dice& dice) {
+  const bool six = dice.oneIn(2);
+  const bool routing = dice.oneIn(2);
+  run.tell("IPv{} routing is {}", six ? 6 : 4, routing ? "on" : "off");
+  six ? run.rig.chassis->routing6Info()->routingIs(routing)
+      : run.rig.chassis->routingInfo()->routingIs(routing);
+}
+
+void changeVirtualRouterMac(Run& run, Dice& dice) {
+  const Umbric::EthAddr mac =
+      dice.oneIn(2) ? Umbric::EthAddr()
+                    : Umbric::EthAddr(Zyl::format("00:1c:73:00:00:0{}", dice.below(3)));
+  run.tell("the virtual router MAC is {}", mac);
+  run.took("changes of the virtual router MAC");
+  run.rig.chassis->vrMacStatus()->teskVirtualMacIs(mac);
+}
+
 void changeKernelDevice(Run& run, Dice& dice) {
   const auto kernel = run.rig.chassis->kernelNetworkInfoRoot();
   const IntfId intf = dice.oneIn(10) ? allLags().front() : dice.pick(allPorts());
@@ -498,7 +516,7 @@ constexpr Change changes[] = {
     {40, dropPortConfig}, {5, changeBridgeMac},
     {30, addTopology}, {5, removeTopology}, {20, mapVlan}, {15, unmapVlan}, {140, setPortState},
     {50, removeTopologyPort},
-    {40, route}, {30, unroute}, {20, changeIpInterfaceByKey}, {150, changeKernelDevice},
+    {40, route}, {30, unroute}, {10, changeRouting}, {10, changeVirtualRouterMac}, {20, changeIpInterfaceByKey}, {150, changeKernelDevice},
     {25, changeVirtualCableByKey}, {3, changeTpid},
     {20, reportFabricProblem}, {3, resetFabricByHand}, {3, silenceFabricCard},
     {20, changeRole}, {5, changeSwitchoverStage}, {40, hearFromActive},

@@ -164,6 +164,9 @@ void checkDriver(const Rig& rig, Judge& judge) {
   checkRoutedPorts(rig, judge);
   checkVlanMap(rig, judge);
   checkUnheldTopologyIds(rig, judge);
+  const Umbric::EthAddr mac = rig.chassis->vrMacStatus()->teskVirtualMac();
+  judge.expect("the driver has the virtual router MAC", rig.driver->virtualMac() == mac)
+      .about("{} for {}", rig.driver->virtualMac(), mac);
   for (const auto& [_, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
     checkPortStates(rig, judge, *topology);
   }

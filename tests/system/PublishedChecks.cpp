@@ -2,6 +2,8 @@
 
 #include "entities/Ip.gen.h"
 #include "entities/MrouteLib.gen.h"
+#include "entities/Routing.gen.h"
+#include "entities/SandRouting.gen.h"
 #include "entities/VirtualCable.gen.h"
 #include "system/Checks.h"
 
@@ -85,9 +87,24 @@ void checkCables(const Rig& rig, Judge& judge) {
   }
 }
 
+void checkRouting(const Rig& rig, Judge& judge) {
+  const auto& chassis = *rig.chassis;
+  judge
+      .expect("the routing flags are published as they are set",
+              chassis.sandRouteStatus()->routing() == chassis.routingInfo()->routing() &&
+                  chassis.sandRoute6Status()->routing() == chassis.routing6Info()->routing())
+      .about("{} and {}", chassis.sandRouteStatus()->routing(),
+             chassis.sandRoute6Status()->routing());
+  const Umbric::EthAddr mac = chassis.vrMacStatus()->teskVirtualMac();
+  const Umbric::EthAddr published = chassis.sandVirtualRouterStatus()->virtualRouterMacAddress();
+  judge.expect("the virtual router MAC is published as it is set", published == mac)
+      .about("{} for {}", published, mac);
+}
+
 }  // namespace
 
 void checkPublished(const Rig& rig, Judge& judge) {
+  checkRouting(rig, judge);
   checkPim(rig, judge);
   checkCables(rig, judge);
 }

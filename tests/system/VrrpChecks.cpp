@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "entities/Mlag.gen.h"
 #include "entities/SandRouting.gen.h"
 #include "system/Checks.h"
 
@@ -9,6 +10,8 @@ void checkVrrp(const Rig& rig, Judge& judge) {
   const auto inUse = rig.chassis->vrMacStatus();
   const auto leftOut = rig.chassis->virtualMacsStatus();
   const auto groups = rig.chassis->fhrpHwStatus();
+  const bool displaced = !inUse->teskVirtualMac().isZero() ||
+                         Mlag::isPeerMacRoutingStatusEnabled(rig.chassis->mlagStatus());
   std::optional<Umbric::EthAddr> smallest;
   for (const auto& [vrMac, present] : inUse->vrrpVirtualMacIterator()) {
     if (present && (!smallest || vrMac.mac() < *smallest)) smallest = vrMac.mac();
@@ -21,8 +24,10 @@ void checkVrrp(const Rig& rig, Judge& judge) {
       continue;
     }
     judge
-        .expect("a VRRP MAC is left out when it does not share the smallest one's upper bits",
-                listed != routerMacMsbsAreEqual(vrMac.mac(), *smallest))
+        .expect(
+            "a VRRP MAC is left out when it does not share the smallest one's upper bits, "
+            "or while another feature holds the router MACs",
+            listed == (displaced || !routerMacMsbsAreEqual(vrMac.mac(), *smallest)))
         .about("{} of {} is{} left out", vrMac.mac(), vrMac.intfId(), listed ? "" : " not");
   }
   for (const auto& [vrMac, listed] : leftOut->unprogrammedVirtualRouterMacIterator()) {
