@@ -1,4 +1,4 @@
-// A software LAG gets its destination only once its member's card is up.
+// A software LAG sends to its member's system port, which comes and goes with the member's card.
 
 #include <map>
 
@@ -74,6 +74,20 @@ void BridgingSm::doUpdateSwLagDestIdOnCellAdd(const Zyl::PtrConst<Cell::CellStat
       const Umbric::IntfId lag = lagWaitingFor(*portStatus, waiting);
       if (!lag.empty()) doMaybeUpdateLagDestId(intfStatusOf(lag));
     }
+  }
+}
+
+/// A card may map its ports anew or drop some without a card change, and a pulled card's system
+/// ports may serve other interfaces next: the LAGs that a port leads follow its system port alone.
+void BridgingSm::handleSystemPhyPortId(Umbric::IntfId port) {
+  if (!initialized() || !sysStatus()) return;
+  const auto claims = lagsWantingIntf(port);
+  if (!claims) return;
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " for {}", port);
+  for (const auto& [lag, _] : claims->lagNameIterator()) {
+    const auto status = intfStatusOf(lag);
+    if (!status || !lagStatusOf(lag) || lagType(lag) == SandLagType::sandLagTypeHwLag) continue;
+    if (firstLocalMember(*status) == port) doMaybeUpdateLagDestId(status);
   }
 }
 

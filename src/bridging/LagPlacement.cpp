@@ -9,13 +9,6 @@
 namespace Hardware::Sand {
 namespace {
 
-Umbric::IntfId firstLocalMember(const Interface::EthLagIntfStatus& status) {
-  for (const auto& [port, _] : status.memberIterator()) {
-    if (!isPeer(port)) return port;
-  }
-  return {};
-}
-
 LagDestinationId softwareDestination(const Interface::EthLagIntfStatus& status,
                                      const Status& sysStatus) {
   const Umbric::IntfId lag = status.intfId();

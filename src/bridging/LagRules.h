@@ -16,6 +16,14 @@ inline constexpr U16 hwLagThreshold = 2;
 /// A port of the other switch of a multi-chassis LAG. These chips never carry it.
 inline bool isPeer(Umbric::IntfId port) { return Umbric::PeerEthIntfId::isPeerEthIntfId(port); }
 
+/// The member whose system port a software LAG sends to; empty when it has none but peers.
+inline Umbric::IntfId firstLocalMember(const Interface::EthLagIntfStatus& status) {
+  for (const auto& [port, _] : status.memberIterator()) {
+    if (!isPeer(port)) return port;
+  }
+  return {};
+}
+
 /// The LAG library counts in 16 bits.
 inline U16 maxLags(const Status& status) { return static_cast<U16>(status.maxLags()); }
 inline U16 maxMembersPerLag(const Status& status) {

@@ -122,6 +122,12 @@ void LagStatusCollectionSm::handleInternalVlanId(Umbric::IntfId intfId) {
 void LagStatusCollectionSm::handleBridgeMacAddr() {
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
   ZYL_INVARIANT(initialized());
+  rewriteSwitchPorts();
+}
+
+/// A switch port is written from the status and the bridge MAC. While either is away, a LAG's
+/// switch port waits, and its members with it.
+void LagStatusCollectionSm::rewriteSwitchPorts() {
   for (const auto& [lag, machine] : lagStatusSmIterator()) machine->handleLagDestId();
 }
 

@@ -62,7 +62,9 @@ void LagStatusSm::handleLagDestId() {
 
   const auto switchPort = switchPortOf(*lagStatus(), collection->sandStatus()->oldestFapInSystem(),
                                        collection->bridgingConfig()->bridgeMacAddr());
+  const bool membersWait = !hasSwitchPort();
   sandDmaConfig()->switchPortIs(switchPort);
+  if (membersWait) addMembers();
   if (const auto vlan = collection->internalVlanOf(intfId()); !vlan.isNull()) {
     if (sandDmaStatus()->switchPort(switchPort.ifName()).created()) {
       collection->sandDmaConfig()->routedPortIs({switchPort.ifName(), vlan.value(), intfId()});
@@ -105,10 +107,22 @@ void LagStatusSm::doDeleteLagMembers() {
   for (const auto& [port, id] : memberIdIterator()) releaseMember(port, id);
 }
 
+bool LagStatusSm::hasSwitchPort() const {
+  return sandDmaConfig()->switchPortHas(intfDeviceName(intfId()));
+}
+
 void LagStatusSm::admitMember(Umbric::IntfId port, LagMemberId id) {
   memberIdIs(port, id);
   if (const auto collection = lagStatusCollectionSm()) collection->memberToLagMapIs(port, intfId());
-  updateLagDeviceMember(intfId(), port, id, /*add=*/true, *sandDmaConfig());
+  // The driver adds a member only to a LAG that it has, so the member waits for the switch port,
+  // which waits for the collection's inputs.
+  if (hasSwitchPort()) updateLagDeviceMember(intfId(), port, id, /*add=*/true, *sandDmaConfig());
+}
+
+void LagStatusSm::addMembers() {
+  for (const auto& [port, id] : memberIdIterator()) {
+    updateLagDeviceMember(intfId(), port, id, /*add=*/true, *sandDmaConfig());
+  }
 }
 
 void LagStatusSm::releaseMember(Umbric::IntfId port, LagMemberId id) {
@@ -128,6 +142,7 @@ void LagStatusSm::releaseMember(Umbric::IntfId port, LagMemberId id) {
 void LagStatusSm::doVerify() {
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " lagName={}", intfId());
   Zyl::verificationPass([&] {
+    if (!hasSwitchPort()) return;  // The members wait for it.
     for (const auto& [port, _] : memberIdIterator()) {
       const SandDmaConfig::LagMember lagMember = sandDmaConfig()->lagMember(intfDeviceName(port));
       ZYL_VERIFY(lagMember.add());

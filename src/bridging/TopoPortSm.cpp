@@ -61,6 +61,13 @@ void TopoPortSm::moveTo(U16 sysPort) {
   sysPortIdIs(sysPort);
 }
 
+/// False, and nothing changed, when the configuration differs from the one followed.
+bool TopoPortSm::adoptEqualConfig(const Zyl::PtrConst<Bridging::Topology::TopoPortConfig>& config) {
+  if (!config || !portConfig() || config->state() != portConfig()->state()) return false;
+  zylPortConfig().notifierIs(config);
+  return true;
+}
+
 void TopoPortSm::handleInitialized() {
   ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " port {}", intfId());
   initializedIs(true);

@@ -22,9 +22,11 @@ void TopoSm::handleTopoPortConfig() {
   ZYL_INVARIANT(initialized());
   if (!topoConfig()) return;
   // A port whose configuration left unannounced is retired here, or it would go on forwarding; one
-  // whose configuration was replaced unannounced goes as if removed, before the new one comes.
+  // whose configuration was replaced unannounced goes as if removed, before the new one comes,
+  // unless the new one is equal: the port's state then stays in the driver untouched.
   for (const auto& [port, machine] : topoPortSmIterator()) {
-    if (machine->portConfig() == topoConfig()->topoPortConfig(port)) continue;
+    const auto config = topoConfig()->topoPortConfig(port);
+    if (machine->portConfig() == config || machine->adoptEqualConfig(config)) continue;
     retireTopoPortSm(port);
     scheduleVerify();
   }
@@ -56,7 +58,9 @@ void TopoSm::retireTopoPortSm(Umbric::IntfId intfId) {
 void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId memberName) {
   ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " lagName={} memberName={}", lagName, memberName);
   const auto member = topoPortSm(memberName);
-  if (!member) return;
+  // A member keeps the state that its port had when it joined, also when its configuration goes
+  // meanwhile. Outside the configuration, the port forwards no more once it is its own again.
+  if (!member) return releaseSysPort(ownSysPort(memberName), memberName);
   member->handleState();
   // A software LAG lets go of the port without a write, which would undo the member's.
   if (const auto lag = topoPortSm(lagName); lag && lag->sysPortId() == member->sysPortId()) {
@@ -64,6 +68,20 @@ void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId member
               "{} handleLagMemberRemove: Updating sysPortId to null for lag {}", name(), lagName);
     lag->moveTo(noSysPort);
   }
+}
+
+U16 TopoSm::ownSysPort(Umbric::IntfId intfId) const {
+  const auto status = topoSmManager() ? topoSmManager()->sysStatus() : nullptr;
+  const SystemPhyPortId sysPort = status ? status->systemPhyPortId(intfId) : SystemPhyPortId();
+  return sysPort.isNull() ? noSysPort : sysPort.value();
+}
+
+/// The system port stops forwarding, unless another port or LAG has it.
+void TopoSm::releaseSysPort(U16 sysPort, Umbric::IntfId leaver) {
+  if (sysPort == noSysPort || handOver(sysPort, leaver)) return;
+  SAND_DMA_CALL(topoTraceHandle(),
+                sandDmaTopoPortStateSet(stpStateHandle, topoId().value(), sysPort,
+                                        /*wholeTopology=*/false, /*forwarding=*/false));
 }
 
 void TopoSm::doUpdateLagSysPortId(Umbric::IntfId lagName) {

@@ -284,7 +284,7 @@ TEST_F(LagManager, AnAdoptedLagWithoutMembersGivesUpItsPortOrItsIndex) {
   EXPECT_EQ(freeIndexes().size(), 8);
 }
 
-TEST_F(LagManager, ASoftwareLagWaitsForItsCardAndKeepsItsPort) {
+TEST_F(LagManager, ASoftwareLagWaitsForItsCardAndLeavesWithIt) {
   card->readyIs(false);
   start();
   addLag(1, {1});
@@ -293,11 +293,38 @@ TEST_F(LagManager, ASoftwareLagWaitsForItsCardAndKeepsItsPort) {
   EXPECT_EQ(place(1), "sw Ethernet3/1");
   EXPECT_TRUE(status->slotLagHashingHas(Fru::SlotId(3)));
 
-  const LagDestinationId destination = status->lagStatus(po(1))->lagDestId();
   chassis->pullCard(3);
-  EXPECT_EQ(status->lagStatus(po(1))->lagDestId(), destination);
+  EXPECT_EQ(place(1), "nowhere") << "the port may serve another interface next";
   chassis->insertFabricCard(51);
   EXPECT_FALSE(status->slotLagHashingHas(Fru::SlotId(51)));
+}
+
+TEST_F(LagManager, ASoftwareLagFollowsItsMemberThatTheCardMapsAnew) {
+  start();
+  addLag(1, {1});
+  card->removePort(1);
+  EXPECT_EQ(place(1), "nowhere");
+  card->addPort(1);
+  EXPECT_EQ(place(1), "sw Ethernet3/1");
+
+  // The card swaps the names of its first two ports.
+  const auto fap = card->status()->fapStatus(card->name() + "/0");
+  fap->portStatus(SystemPhyPortId(sysPort(1)))->intfNameIs(et(2).stringValue());
+  fap->portStatus(SystemPhyPortId(sysPort(2)))->intfNameIs(et(1).stringValue());
+  card->status()->interfacesChangedGenIdInc(1);
+  EXPECT_EQ(place(1), "sw Ethernet3/1");
+  advance(0);
+}
+
+TEST_F(LagManager, ASoftwareLagWhoseMembersPortCameWhileNoAgentRanGetsIt) {
+  start();
+  card->removePort(1);
+  addLag(1, {1});
+  EXPECT_EQ(place(1), "nowhere");
+  chassis->stopAgent();
+  card->addPort(1);
+  start();
+  EXPECT_EQ(place(1), "sw Ethernet3/1");
 }
 
 TEST_F(LagManager, VerificationNamesTheFirstFailedCheck) {

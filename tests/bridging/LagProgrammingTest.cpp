@@ -106,6 +106,22 @@ TEST_F(LagProgramming, ItsInputsCanBeReplacedByName) {
   EXPECT_EQ(driver->interface("po1")->macAddr(), "02:00:00:00:00:02");
 }
 
+TEST_F(LagProgramming, ALagThatCameWhileAnInputWasAwayReachesTheDriverWhenItReturns) {
+  start();
+  const Zyl::GenericIf lscsm = Host::byName(collection());
+  for (const std::string input : {"bridgingConfig", "sandStatus"}) {
+    const Zyl::GenericIf held = lscsm(input);
+    lscsm(input + "Is", nullptr);
+    addConfiguredLag(1, {1, 2, 3});
+    advance(0);
+    lags->leave(po(1), et(2));
+    lscsm(input + "Is", held);
+    EXPECT_THAT(driverLags(), ElementsAre("po1 0:et3_1 2:et3_3")) << input;
+    lags->removeLag(po(1));
+    advance(0);
+  }
+}
+
 TEST_F(LagProgramming, ARemovalLeavesAPortThatHasMovedOnAlone) {
   chassis->verifyEnabledIs(false);
   start();

@@ -193,16 +193,24 @@ TEST_F(PortStates, APortThatLeftUnannouncedStopsForwardingAtTheWholeListsNotice)
 
 TEST_F(PortStates, AConfigurationReplacedUnannouncedIsFollowedAtTheWholeListsNotice) {
   start();
-  block(et(1));
+  forward(et(1));
+  block(et(2));
   const auto topology = creator()->tsmm()->topoSm("A");
   topology->hasNotificationActiveIs(false);
-  stp->removePort("A", et(1));
-  forward(et(1));
+  for (const int port : {1, 2}) {
+    stp->removePort("A", et(port));
+    forward(et(port));
+  }
   topology->hasNotificationActiveIs(true);
   EXPECT_THAT(
       stateCallsOf([&] { chassis->brTopoConfig()->topoConfig("A")->topoPortConfigNotifyAll(); }),
-      ElementsAre(write(sysPort(1), false), write(sysPort(1), true)));
-  EXPECT_THAT(stateCallsOf([&] { block(et(1)); }), ElementsAre(write(sysPort(1), false)));
+      ElementsAre(write(sysPort(2), false), write(sysPort(2), true)))
+      << "an equal configuration writes nothing";
+  EXPECT_THAT(stateCallsOf([&] {
+                block(et(1));
+                block(et(2));
+              }),
+              ElementsAre(write(sysPort(1), false), write(sysPort(2), false)));
   advance(0);
 }
 
@@ -293,6 +301,17 @@ TEST_F(PortStates, AMemberThatLeavesASoftwareLagGetsItsPortBack) {
   EXPECT_FALSE(forwards(sysPort(1)));
   EXPECT_THAT(stateCallsOf([&] { lags->leave(po(1), et(1)); }),
               ElementsAre(write(sysPort(1), true)));
+}
+
+TEST_F(PortStates, AMemberWhoseConfigurationWentStopsForwardingWhenItLeaves) {
+  start();
+  forward(et(1));
+  addConfiguredLag(1, {1, 2});
+  advance(0);
+  stp->removePort("A", et(1));
+  EXPECT_THAT(stateCallsOf([&] { lags->leave(po(1), et(1)); }),
+              ElementsAre(write(sysPort(1), false)));
+  EXPECT_EQ(driver->forwardingPortCount(1), 0);
 }
 
 TEST_F(PortStates, ASoftwareLagGetsItsPortBackAfterAContest) {
