@@ -10,7 +10,6 @@ bool isStopped(const Rig& rig) { return rig.phase() == Rig::Phase::stopped; }
 void excuseSoftwareLag(const Rig& rig, Judge& judge, const LagStatus& lag, IntfId member) {
   const SystemPhyPortId destination = lag.lagDestId().systemPhyPortId();
   if (!destination.isNull()) {
-    if (!rig.isOnReadyCard(member)) judge.grant(destinationLeft, lag.intfId());
     if (rig.status->intfName(destination) != member) judge.grant(portShared, destination);
     return;
   }
@@ -42,16 +41,16 @@ std::vector<U16> systemPortsKnownFor(const Rig& rig, IntfId port) {
   return {rig.status->systemPhyPortId(port).value()};
 }
 
+/// A member's machine writes its port no more, and its LAG's writes go elsewhere when it is in
+/// hardware: the port keeps the state that the member's own configuration asked for.
 void excuseMembers(const Rig& rig, Judge& judge) {
   for (const IntfId port : allPorts()) {
     if (!rig.holdsMemberId(port)) continue;
-    for (const auto& [topology, _] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
-      // A standby goes on under an id that is no longer published.
-      const SwTopoId id = rig.status->swTopoId(topology);
+    for (const auto& [name, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
+      const auto own = topology->topoPortConfig(port);
+      if (!own || own->state() != Bridging::Topology::PortState::forwarding) continue;
       for (const U16 sysPort : systemPortsKnownFor(rig, port)) {
-        if (id.isNull() || rig.driver->forwarding(id.value(), sysPort)) {
-          judge.grant(memberKeepsState, topology, sysPort);
-        }
+        judge.grant(memberKeepsState, name, sysPort);
       }
     }
   }
