@@ -308,6 +308,7 @@ void changeRouting(Run& run, Dice& dice) {
   const bool six = dice.oneIn(2);
   const bool routing = dice.oneIn(2);
   run.tell("IPv{} routing is {}", six ? 6 : 4, routing ? "on" : "off");
+  run.took("changes of the routing flags");
   six ? run.rig.chassis->routing6Info()->routingIs(routing)
       : run.rig.chassis->routingInfo()->routingIs(routing);
 }
@@ -526,7 +527,7 @@ constexpr Change changes[] = {
     {15, noticeLags}, {40, noticeLagMembers}, {15, noticePortConfigs}, {30, noticeTopologyPorts},
     {10, noticeIpInterfaces}, {10, noticePimGroups},
     {30, handOverEarly}, {60, repointInput}, {40, changeVrrpMac}, {60, misbehave},
-    {50, tamper},
+    {50, tamper}, {5, repointFruConfig},
 };
 // clang-format on
 

@@ -31,6 +31,7 @@ void noticePimGroups(Run& run, Dice& dice);
 
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);
+void repointFruConfig(Run& run, Dice& dice);
 
 // Tampering.cpp
 void tamper(Run& run, Dice& dice);

@@ -1,6 +1,7 @@
 // Another host may point a machine's input at an entity by name, at the one it watches already or
 // at another one for a while.
 
+#include "agent/AgentSm.gen.h"
 #include "chassis/ByName.h"
 #include "entities/Fhrp.gen.h"
 #include "entities/Ip.gen.h"
@@ -20,6 +21,7 @@ using Machine = Zyl::Value (*)(Host::Chassis&);
 struct Writer {
   Machine machine;
   const char* machineName;
+  const char* kind;  ///< For the tally.
   const char* name;
   Input input;
 };
@@ -28,16 +30,16 @@ struct Writer {
   [](Host::Chassis& chassis) -> Zyl::Ptr<Zyl::Entity> { return chassis.reader(); }
 #define OF_CREATOR(machine)                                                                      \
   [](Host::Chassis& chassis) -> Zyl::Value { return Host::byName(chassis.creator())(machine); }, \
-      machine
+      machine, "inputs of " machine " re-pointed by name"
 #define OF_AGENT(machine)                                                                        \
   [](Host::Chassis& chassis) -> Zyl::Value { return Host::byName(chassis.agentSm())(machine); }, \
-      machine
+      machine, "inputs of " machine " re-pointed by name"
 #define OF_VRRP(machine)                                                            \
   [](Host::Chassis& chassis) -> Zyl::Value {                                        \
     return chassis.virtualRmacSm() ? Host::byName(chassis.virtualRmacSm())(machine) \
                                    : Zyl::Value();                                  \
   },                                                                                \
-      machine
+      machine, "inputs of " machine " re-pointed by name"
 
 // clang-format off
 constexpr Writer writers[] = {
@@ -55,7 +57,6 @@ constexpr Writer writers[] = {
     {OF_CREATOR("rsdsm"), "intfVlanIdTableIs", MOUNTED(intfVlanIdTable)},
     {OF_CREATOR("rsdsm"), "mlagStatusIs", MOUNTED(mlagStatus)},
     {OF_CREATOR("rsdsm"), "sandDmaStatusIs", MOUNTED(sandDmaStatus)},
-    {OF_CREATOR("sm"), "sysFruConfigIs", MOUNTED(sysFruConfig)},
     {OF_AGENT("routingStatusSm"), "routingInfoIs", MOUNTED(routingInfo)},
     {OF_AGENT("routingStatusSm"), "routing6InfoIs", MOUNTED(routing6Info)},
     {OF_AGENT("routingStatusSm"), "ipStatusIs", MOUNTED(ipStatus)},
@@ -100,13 +101,29 @@ void repointInput(Run& run, Dice& dice) {
   const auto other = elsewhere ? stranger(input) : nullptr;
   if (other) {
     run.took("inputs re-pointed by name at another entity and back");
+    run.took(writer.kind);
     run.tell("point {}'s {} at another entity and back", writer.machineName, writer.name);
     machine(writer.name, other);
   } else {
     run.took("inputs re-pointed by name at the entity they watch");
+    run.took(writer.kind);
     run.tell("point {}'s {} at what it watches", writer.machineName, writer.name);
   }
   machine(writer.name, input);
+}
+
+/// The chassis limits are the agent's from its first configuration on: another one moves no range.
+void repointFruConfig(Run& run, Dice& dice) {
+  const auto agent = Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm());
+  if (!agent) return;
+  const auto mounted = run.rig.chassis->sysFruConfig();
+  const auto other = FruConfig::FruConfigIs("stranger");
+  other->maxGSysportsPerSlotIs(1 + dice.below(2 * mounted->maxGSysportsPerSlot()));
+  run.tell("point the agent's sysFruConfig at one of {} ports a slot and back",
+           other->maxGSysportsPerSlot());
+  run.took("the agent's FRU configuration re-pointed");
+  agent->sysFruConfigIs(other);
+  agent->sysFruConfigIs(mounted);
 }
 
 }  // namespace Simulation
