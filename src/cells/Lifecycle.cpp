@@ -123,7 +123,7 @@ void CellSm::doPrepareToDie() {
     agent->monitorSm()->doCardRemoved(name(), slotType);
   }
   agent->doRemoveCellFromSystemMappings(name(), SlotState::removed, /*notifyAgents=*/true);
-  agent->vacateSlot(slotId());
+  agent->vacateSlot(slotId(), /*notifyAgents=*/true);
   if (fruConfig()) remapStatsBuffers(*agent, *fruConfig());
   departingIs(true);
   agent->handleCardChange(this, /*exists=*/false);
@@ -141,9 +141,11 @@ Zyl::Ptr<AgentSm> CellSm::hostingAgent() const {
 bool AgentSm::canHostCards() const { return sysStatus() && sysFruConfig(); }
 
 /// The slots' ranges are computed from these limits, so a card can be given its ranges as soon as
-/// the agent holds them. A card refused for want of them is given its ranges now.
+/// the agent holds them. A card refused for want of them is given its ranges now. They are
+/// published once: limits given later would move the ranges of the cards already mapped.
 void AgentSm::publishSystemLimits() {
-  if (!sysFruConfig()) return;
+  if (!sysFruConfig() || systemLimitsPublished_) return;
+  systemLimitsPublished_ = true;
   Zyl::singleton<SystemLimits>()->sysFruConfigIs(sysFruConfig());
   for (const auto& [_, card] : cellSmIterator()) {
     if (!card->initialized()) continue;

@@ -38,6 +38,16 @@ void traceRemoval(const Zyl::String8& cellName, const SlotInfo& record, const St
             status.portMapVersionNumber() + 1);
 }
 
+/// Whether a card of this run, or one that is configured, may claim the slot's ranges. A configured
+/// card without its description may claim any slot.
+bool isSlotClaimed(const AgentSm& agent, Fru::SlotId slotId) {
+  if (agent.cellSmHas(slotId)) return true;
+  for (const auto& [_, config] : agent.sysSliceConfig()->cellConfigIterator()) {
+    if (!config->fruConfig() || config->fruConfig()->slotId() == slotId) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool AgentSm::isCellInSystemMappings(const Zyl::String8& cellName) const {
@@ -99,13 +109,14 @@ void AgentSm::unmapPorts(Fru::SlotId slotId) {
 }
 
 /// A card that leaves without being in the mappings may still hold a stale flag, which would keep
-/// the whole map invalid for good, or entries that an interface change mapped.
-void AgentSm::vacateSlot(Fru::SlotId slotId) {
+/// the whole map invalid for good, or entries that an interface change mapped. Gives whether the
+/// slot held any of these; without `notifyAgents`, the caller declares the map valid again.
+bool AgentSm::vacateSlot(Fru::SlotId slotId, bool notifyAgents) {
   const auto status = sysStatus();
   const auto isMappedPort = [&](SystemPhyPortId sppid) { return isPortInMap(sppid); };
   if (!invalidPortMapHas(slotId) && !holdsMappedFaps(*status, slotId) &&
       std::ranges::none_of(systemPortsOf(slotId), isMappedPort)) {
-    return;
+    return false;
   }
 
   status->portMapValidIs(false);
@@ -114,23 +125,40 @@ void AgentSm::vacateSlot(Fru::SlotId slotId) {
     if (isPortInMap(sppid)) deletePortMappingHelper(status, sppid);
   }
   invalidPortMapDel(slotId);
-  publishPortMap();
+  if (notifyAgents) publishPortMap();
+  return true;
+}
+
+/// A card handed over before the start may change the map, and even declare it valid, before the
+/// start takes stock of what the earlier agent left.
+void AgentSm::noteStartingPortMap() {
+  if (sysStatus()) startingPortMapValid_ = sysStatus()->portMapValid();
 }
 
 /// Takes stock of the slots that an earlier agent recorded. If it stopped while the map was
 /// invalid, any of them may be half written.
 void AgentSm::reviewRecordedSlots() {
-  const bool wasValid = sysStatus()->portMapValid();
+  const bool wasValid = startingPortMapValid_.value_or(sysStatus()->portMapValid());
   bool removed = false;
   for (const auto& [name, record] : sysStatus()->slotInfoIterator()) {
-    if (sysSliceConfig()->cellConfigHas(name) && !isHalfAdded(record)) {
+    const bool configured = sysSliceConfig()->cellConfigHas(name);
+    const Fru::SlotId slotId = record.slotId();
+    if (configured && !isHalfAdded(record)) {
       if (wasValid) continue;
-      invalidPortMapIs(record.slotId(), true);
+      // A card handed over before the start may have declared the map valid since.
+      sysStatus()->portMapValidIs(false);
+      invalidPortMapIs(slotId, true);
       ZYL_TRACE(corvaneTraceHandle(), 0, "invalidPortMap set to true for {}", name);
-    } else if (isCellInSystemMappings(name)) {
+      continue;
+    }
+    if (isCellInSystemMappings(name)) {
       sysStatus()->portMapValidIs(false);
       doRemoveCellFromSystemMappings(name, SlotState::removed, /*notifyAgents=*/false);
       removed = true;
+    }
+    // An interface change maps a card that is not ready, and its record then shows none of it.
+    if (!configured && !isSlotClaimed(*this, slotId)) {
+      removed = vacateSlot(slotId, /*notifyAgents=*/false) || removed;
     }
   }
   if (removed && wasValid) publishPortMap();

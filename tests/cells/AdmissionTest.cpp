@@ -246,20 +246,24 @@ TEST_F(EarlyCard, ACardHandedOverBeforeTheStartIsGivenItsRangesAtOnce) {
   EXPECT_EQ(status->systemPhyPortId(card->intfId(1)), SystemPhyPortId(100));
   EXPECT_EQ(status->macTableUpdater(), "Linecard3");
 
-  // Re-pointed at limits that take in one more slot, the agent gives the waiting card its ranges.
-  const Card beyond = chassis->insertLinecard(13, 1, 1);
-  EXPECT_FALSE(beyond->sandConfig()->complete());
+  // Re-pointed by name at other limits, the agent keeps the ranges that it has given out: with
+  // half the ports a slot, the next card would take those of a mapped one.
+  const Card mapped = chassis->insertLinecard(4, 1, 1);
   const auto limits = chassis->sysFruConfig();
-  const auto wider = fruConfigFactory("wider");
-  wider->minLinecardSlotIdIs(limits->minLinecardSlotId());
-  wider->maxLinecardSlotIdIs(Fru::SlotId(13));
-  wider->maxFapsInSystemIs(limits->maxFapsInSystem());
-  wider->maxCoresInSystemIs(limits->maxCoresInSystem());
-  wider->maxGSysportsPerSlotIs(limits->maxGSysportsPerSlot());
-  wider->maxGSysportsInSystemIs(limits->maxGSysportsInSystem());
-  wider->maxCoprocessorsPerCellIs(limits->maxCoprocessorsPerCell());
-  agent()->sysFruConfigIs(wider);
-  EXPECT_EQ(status->slotInfo(beyond->name()).slotState(), SlotState::mapped);
+  const auto other = fruConfigFactory("other");
+  other->minLinecardSlotIdIs(limits->minLinecardSlotId());
+  other->maxLinecardSlotIdIs(Fru::SlotId(13));
+  other->maxFapsInSystemIs(limits->maxFapsInSystem());
+  other->maxCoresInSystemIs(limits->maxCoresInSystem());
+  other->maxGSysportsPerSlotIs(limits->maxGSysportsPerSlot() / 2);
+  other->maxGSysportsInSystemIs(limits->maxGSysportsInSystem());
+  other->maxCoprocessorsPerCellIs(limits->maxCoprocessorsPerCell());
+  Host::byName(agent())("sysFruConfigIs", other);
+  const Card next = chassis->insertLinecard(5, 1, 1);
+  const Card beyond = chassis->insertLinecard(13, 1, 1);
+  EXPECT_EQ(status->systemPhyPortId(mapped->intfId(1)), SystemPhyPortId(292));
+  EXPECT_EQ(status->systemPhyPortId(next->intfId(1)), SystemPhyPortId(484));
+  EXPECT_FALSE(beyond->sandConfig()->complete());
 }
 
 TEST_F(EarlyCard, ACardHandedOverBeforeAStartThatFindsTheMapInvalidValidatesIt) {

@@ -283,6 +283,42 @@ TEST_F(PortMapping, TheMapStaysInvalidUntilTheLastStaleSlotIsAddedOrPulled) {
   EXPECT_EQ(version(), before + 1);
 }
 
+TEST_F(PortMapping, ACardHandedOverEarlyLeavesTheStartToFindWhatAnInvalidMapHolds) {
+  const Card early = chassis->insertLinecard(3, 1, 2);
+  const Card late = chassis->insertLinecard(4, 1, 2);
+  chassis->stopAgent();
+  status->portMapValidIs(false);
+  // The last agent stopped before it heard that a port went; another went while none ran.
+  fapOf(late)->portStatusDel(Sppid(293));
+  early->removePort(2);
+
+  chassis->buildAgent();
+  chassis->handOverCard(3);
+  ASSERT_TRUE(status->portMapValid());
+  chassis->initAgent();
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet4/1=292"));
+  EXPECT_FALSE(chassis->hwLagInputConfig()->phyIntfHas("Ethernet4/2"));
+  EXPECT_TRUE(status->portMapValid());
+}
+
+TEST_F(PortMapping, AStartClearsWhatAnUnreadyCardPulledWhileNoAgentRanHadMapped) {
+  const Card card = chassis->insertLinecard(3, 1, 2);
+  chassis->insertLinecard(4, 1, 1);
+  card->readyIs(false);
+  signalChange(card);
+  ASSERT_EQ(status->fapIdCount(), 2U);
+  const U32 before = version();
+
+  chassis->stopAgent();
+  chassis->pullCard(3);
+  chassis->startAgent();
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
+  EXPECT_EQ(status->fapIdCount() + status->erpCount(), 2U);
+  EXPECT_EQ(chassis->hwLagInputConfig()->phyIntfCount(), 1U);
+  EXPECT_TRUE(status->portMapValid());
+  EXPECT_EQ(version(), before + 1);
+}
+
 TEST_F(PortMapping, PullingAnUnmappedCardChangesTheMapOnlyIfItLeftSomething) {
   chassis->insertLinecard(3, 1, 1)->readyIs(false);
   chassis->pullCard(3);
