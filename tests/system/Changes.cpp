@@ -7,6 +7,7 @@
 #include "entities/Ip.gen.h"
 #include "entities/KernelNetworkInfo.gen.h"
 #include "entities/Lag.gen.h"
+#include "entities/Qos.gen.h"
 #include "entities/Redundancy.gen.h"
 #include "entities/Routing.gen.h"
 #include "entities/SandConfig.gen.h"
@@ -355,7 +356,26 @@ void changeVirtualCable(Run& run, Dice& dice, bool removals) {
   cables->memberIs(mux, port, tag);
 }
 
+void changeQosMap(Run& run, Dice& dice, bool cos) {
+  const auto qos = run.rig.chassis->qosStatus();
+  const auto tc =
+      Qos::TrafficClass(static_cast<U8>(dice.below(Qos::TrafficClass::max().value() + 2)));
+  const auto key =
+      static_cast<U8>(dice.below(cos ? Qos::Cos::max().value() + 1 : Qos::Dscp::max().value() + 1));
+  run.tell("{} {} takes traffic class {}", cos ? "COS" : "DSCP", key, tc);
+  run.took("changes of the QoS maps");
+  if (cos) {
+    tc == Qos::TrafficClass::invalid() ? void(qos->cosToTcMapDel(Qos::Cos(key)))
+                                       : qos->cosToTcMapIs(Qos::Cos(key), tc);
+  } else {
+    tc == Qos::TrafficClass::invalid() ? void(qos->dscpToTcMapDel(Qos::Dscp(key)))
+                                       : qos->dscpToTcMapIs(Qos::Dscp(key), tc);
+  }
+}
+
 namespace {
+
+void changeQosMap(Run& run, Dice& dice) { changeQosMap(run, dice, dice.oneIn(2)); }
 
 void changeTpid(Run& run, Dice& dice) {
   const U16 tpid = dice.oneIn(2) ? 0x8100 : 0x88a8;
@@ -517,7 +537,7 @@ constexpr Change changes[] = {
     {40, dropPortConfig}, {5, changeBridgeMac},
     {30, addTopology}, {5, removeTopology}, {20, mapVlan}, {15, unmapVlan}, {140, setPortState},
     {50, removeTopologyPort},
-    {40, route}, {30, unroute}, {10, changeRouting}, {10, changeVirtualRouterMac}, {20, changeIpInterfaceByKey}, {150, changeKernelDevice},
+    {40, route}, {30, unroute}, {10, changeRouting}, {15, changeQosMap}, {10, changeVirtualRouterMac}, {20, changeIpInterfaceByKey}, {150, changeKernelDevice},
     {25, changeVirtualCableByKey}, {3, changeTpid},
     {20, reportFabricProblem}, {3, resetFabricByHand}, {3, silenceFabricCard},
     {20, changeRole}, {5, changeSwitchoverStage}, {40, hearFromActive},
@@ -525,7 +545,7 @@ constexpr Change changes[] = {
     {100, check}, {10, restartUnchanged}, {1, exhaustTopologyIds},
     // What our own host never does.
     {15, noticeLags}, {40, noticeLagMembers}, {15, noticePortConfigs}, {30, noticeTopologyPorts},
-    {10, noticeIpInterfaces}, {10, noticePimGroups},
+    {10, noticeIpInterfaces}, {10, noticePimGroups}, {10, noticeQosMaps},
     {30, handOverEarly}, {60, repointInput}, {40, changeVrrpMac}, {60, misbehave},
     {50, tamper}, {5, repointFruConfig},
 };

@@ -20,6 +20,8 @@ void removeTopologyPort(Run& run, Dice& dice,
 /// Without `removals`, only adds and changes entries.
 void changeIpInterface(Run& run, Dice& dice, bool removals = true);
 void changeVirtualCable(Run& run, Dice& dice, bool removals = true);
+/// One entry of the COS or the DSCP map.
+void changeQosMap(Run& run, Dice& dice, bool cos);
 
 // Notices.cpp: several changes of one collection, which its watcher hears of as a whole.
 void noticeLags(Run& run, Dice& dice);
@@ -28,6 +30,7 @@ void noticePortConfigs(Run& run, Dice& dice);
 void noticeTopologyPorts(Run& run, Dice& dice);
 void noticeIpInterfaces(Run& run, Dice& dice);
 void noticePimGroups(Run& run, Dice& dice);
+void noticeQosMaps(Run& run, Dice& dice);
 
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);

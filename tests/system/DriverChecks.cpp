@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "entities/Qos.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 
@@ -137,6 +138,28 @@ void checkUnheldTopologyIds(const Rig& rig, Judge& judge) {
   }
 }
 
+/// An entry that is not configured takes the chip's default.
+void checkQosMaps(const Rig& rig, Judge& judge) {
+  const auto configured = rig.chassis->qosStatus();
+  const auto chip = rig.chassis->qosHwStatus();
+  for (U8 cos = 0; cos <= Qos::Cos::max().value(); ++cos) {
+    Qos::TrafficClass tc = configured->cosToTcMap(Qos::Cos(cos));
+    if (tc == Qos::TrafficClass::invalid()) tc = chip->defaultCosToTc(Qos::Cos(cos));
+    judge
+        .expect("the driver maps each COS to its traffic class",
+                rig.driver->cosToTc(cos) == tc.value())
+        .about("COS {} to {}, not {}", cos, rig.driver->cosToTc(cos), tc);
+  }
+  for (U8 dscp = 0; dscp <= Qos::Dscp::max().value(); ++dscp) {
+    Qos::TrafficClass tc = configured->dscpToTcMap(Qos::Dscp(dscp));
+    if (tc == Qos::TrafficClass::invalid()) tc = chip->defaultDscpToTc(Qos::Dscp(dscp));
+    judge
+        .expect("the driver maps each DSCP to its traffic class",
+                rig.driver->dscpToTc(dscp) == tc.value())
+        .about("DSCP {} to {}, not {}", dscp, rig.driver->dscpToTc(dscp), tc);
+  }
+}
+
 }  // namespace
 
 std::optional<U16> stpPortOf(const Rig& rig, IntfId intf) {
@@ -164,6 +187,7 @@ void checkDriver(const Rig& rig, Judge& judge) {
   checkRoutedPorts(rig, judge);
   checkVlanMap(rig, judge);
   checkUnheldTopologyIds(rig, judge);
+  checkQosMaps(rig, judge);
   const Umbric::EthAddr mac = rig.chassis->vrMacStatus()->teskVirtualMac();
   judge.expect("the driver has the virtual router MAC", rig.driver->virtualMac() == mac)
       .about("{} for {}", rig.driver->virtualMac(), mac);

@@ -8,6 +8,7 @@
 #include "bridging/Topology.gen.h"
 #include "entities/Ip.gen.h"
 #include "entities/Lag.gen.h"
+#include "entities/Qos.gen.h"
 #include "routing/Pim.gen.h"
 #include "system/Changes.h"
 #include "system/Excuses.h"
@@ -182,6 +183,19 @@ void noticePimGroups(Run& run, Dice& dice) {
         }
       },
       [&] { status->mcaddrNotifyAll(); });
+}
+
+void noticeQosMaps(Run& run, Dice& dice) {
+  const bool cos = dice.oneIn(2);
+  const auto qos = run.rig.chassis->qosStatus();
+  Notice notice;
+  if (run.rig.chassis->agentSm()) {
+    notice.holdOff(Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm()), &AgentSm::zylQosStatus);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of a QoS map",
+      cos ? "the COS map" : "the DSCP map", [&] { changeQosMap(run, dice, cos); },
+      [&] { cos ? qos->cosToTcMapNotifyAll() : qos->dscpToTcMapNotifyAll(); });
 }
 
 }  // namespace Simulation

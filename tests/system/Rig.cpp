@@ -7,6 +7,7 @@
 #include "chassis/ByName.h"
 #include "entities/KernelNetworkInfo.gen.h"
 #include "entities/Lag.gen.h"
+#include "entities/Qos.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "zyl/Activity.h"
 #include "zyl/Singleton.h"
@@ -63,6 +64,7 @@ Rig::Rig()
   chassis->sysCliConfig()->fabricResetDelayAfterProblemIs(2);
   chassis->sysCliConfig()->minFabricResetIntervalIs(20);
   chassis->sysCliConfig()->fabricResetTimeoutIs(10);
+  chassis->qosHwStatus()->readyIs(true);
 }
 
 Rig::Phase Rig::phase() const {
