@@ -210,6 +210,11 @@ class Watchers(Collection, Watcher):
         held = f"{self.storage}.get(key)"
         yield from self.readers([key], held)
         body = [self.require_present("entity")]
+        if "keyField" in self.definition:
+            # A watcher is filed under the key of what it watches, whatever key it is handed, or
+            # one entity would have two watchers.
+            own = f"{self.key.cpp}({self.key_of('entity', self.watched.type)})"
+            body.append(f"if (key != {own}) return {self.name}Is(entity);")
         body += self.pointing(held, f"{self.storage}.put(key, new{self.Name}(entity));", "key")
         yield self.mutator("void", "Is", [key, entity], body)
         if "keyField" in self.definition:

@@ -70,7 +70,7 @@ Card firstCandidate(const Election& election, const Card& changed) {
   for (const auto& [_, card] : election.agent.cellSmIterator()) {
     if (macTableUpdaterValidCandidate(election, card)) return card;
   }
-  return macTableUpdaterValidCandidate(election, changed) ? changed : nullptr;
+  return changed && macTableUpdaterValidCandidate(election, changed) ? changed : nullptr;
 }
 
 void electSuccessor(const Election& election, const Card& changed) {
@@ -99,6 +99,11 @@ Card flaggedCard(const AgentSm& agent) {
   return nullptr;
 }
 
+/// A card that is no longer configured will not be handed over, whatever the order of the start.
+bool hasLeft(const AgentSm& agent, const Zyl::String8& name) {
+  return agent.sysSliceConfig() && !agent.sysSliceConfig()->cellConfigHas(name);
+}
+
 }  // namespace
 
 void AgentSm::handleMacTableUpdater(const Zyl::Ptr<CellSm>& cellSm, bool exists) {
@@ -116,7 +121,7 @@ void AgentSm::handleMacTableUpdater(const Zyl::Ptr<CellSm>& cellSm, bool exists)
     return electSuccessor(election, cellSm);
   }
   // After a restart the updater's machine may be yet to come, but only if its card is still there.
-  if (!updater && sysSliceConfig() && !sysSliceConfig()->cellConfigHas(current)) {
+  if (!updater && hasLeft(*this, current)) {
     sysStatus()->macTableUpdaterIs("");
     return electSuccessor(election, cellSm);
   }
@@ -126,6 +131,19 @@ void AgentSm::handleMacTableUpdater(const Zyl::Ptr<CellSm>& cellSm, bool exists)
     cellSm->sandConfig()->macTableUpdaterIs(true);
   }
   ZYL_TRACE(corvaneTraceHandle(), 8, "Sticking with our old hw MAC table updater {}", current);
+}
+
+/// The card changes seen before may all have come while the card was still configured, so the
+/// updater is struck off when its departure is seen. A card with a machine leaves through that.
+void AgentSm::forgetDepartedMacTableUpdater(const Zyl::String8& cellName) {
+  if (!sysStatus() || sysStatus()->macTableUpdater() != cellName || !hasLeft(*this, cellName)) {
+    return;
+  }
+  for (const auto& [_, card] : cellSmIterator()) {
+    if (card->name() == cellName) return;
+  }
+  sysStatus()->macTableUpdaterIs("");
+  electSuccessor(Election{*this, nullptr}, nullptr);
 }
 
 }  // namespace Hardware::Sand

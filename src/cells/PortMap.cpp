@@ -4,6 +4,7 @@
 #include "cells/Admission.h"
 #include "cells/CellSm.gen.h"
 #include "cells/SlotRanges.h"
+#include "driver/Helpers.h"
 #include "entities/Lag.gen.h"
 #include "types/Traces.h"
 #include "zyl/Invariant.h"
@@ -14,6 +15,9 @@ namespace {
 using Cell::SysPortStatus;
 
 constexpr const char* lagGroupName = "sand";
+
+constexpr const char* foreignInterface =
+    "systemPhyPortId( intfId ) - firstSystemPhyPortId() < numSystemPhyPortIds()";
 
 // A local port exists on every FAP, so it is filed under ids that no FAP and no core has.
 constexpr FapId localFapId(2047);
@@ -51,7 +55,6 @@ class FapMapper {
     }
   }
 
- private:
   void mapPort(SystemPhyPortId sppid, const SysPortStatus& port) {
     const bool ethernet = port.portType() == PortType::ethernet;
     const Umbric::IntfId intfId(port.intfName());
@@ -79,18 +82,23 @@ class FapMapper {
     status_->systemPhyPortIdIs(intfId, sppid);
   }
 
+ private:
   /// An interface has one system port, and a system port one interface. A card may move an
-  /// interface between its own ports, but one that a port of another slot holds stays with that
-  /// port: the port that asks for it is refused, and keeps nothing of what it was mapped as.
+  /// interface between its own ports. One that a port of another slot holds stays with that port,
+  /// unless the interface names this card. The port that loses out is refused, keeps nothing of
+  /// what it was mapped as, and is tried again once the interface is free.
   bool releaseFormerPairings(SystemPhyPortId sppid, Umbric::IntfId intfId, SystemPhyPortId former) {
     bool taken = true;
     if (!former.isNull()) {
       ZYL_TRACE(corvaneTraceHandle(), 0, "systemSppid: {}, sppid: {}, {}, fapId: {}fapName: {}",
                 former, sppid, intfId, id_, fap_.name());
       const bool ownSlots = former.isLocal() || holdsSystemPort(cell_.slotId(), former);
-      taken =
-          checkInput(Zyl::format("{} sppid:{}", cell_.name(), sppid), ownSlots,
-                     "systemPhyPortId( intfId ) - firstSystemPhyPortId() < numSystemPhyPortIds()");
+      if (!ownSlots && intfIdToLinecardName(intfId) == cell_.name()) {
+        refuseClaimant(former, intfId);
+      } else {
+        taken =
+            checkInput(Zyl::format("{} sppid:{}", cell_.name(), sppid), ownSlots, foreignInterface);
+      }
       if (taken && status_->intfName(former) == intfId) {
         agent_.deletePortMappingHelper(status_, former);
       }
@@ -98,7 +106,18 @@ class FapMapper {
     if (status_->intfNameHas(sppid) && status_->intfName(sppid) != intfId) {
       agent_.deletePortMappingHelper(status_, sppid);
     }
+    if (!taken) cell_.refusedPortIs(intfId, sppid);
     return taken;
+  }
+
+  /// The port of another card that holds this card's interface gives it up, and waits for it as
+  /// the card's own port would have.
+  void refuseClaimant(SystemPhyPortId claimant, Umbric::IntfId intfId) {
+    for (const auto& [slotId, card] : agent_.cellSmIterator()) {
+      if (!holdsSystemPort(slotId, claimant)) continue;
+      checkInput(Zyl::format("{} sppid:{}", card->name(), claimant), false, foreignInterface);
+      card->refusedPortIs(intfId, claimant);
+    }
   }
 
   void mapEthernet(SystemPhyPortId sppid, Umbric::IntfId intfId, const SysPortStatus& port) {
@@ -165,6 +184,37 @@ class FapMapper {
   const FapId id_;
 };
 
+/// A card in the map whose slot is not stale. A stale slot is mapped in full at its next add.
+bool isMappedAndCurrent(const AgentSm& agent, const CellSm& card) {
+  return card.isReady() && !card.heldBack() && !agent.invalidPortMap(card.slotId()) &&
+         agent.sysStatus()->slotInfo(card.name()).slotState() == SlotState::mapped;
+}
+
+/// Maps the refused port of `card` that asks for `intfId`, if the card still reports it so.
+void mapRefusedPort(AgentSm& agent, CellSm& card, Umbric::IntfId intfId, SystemPhyPortId sppid) {
+  for (const auto& [_, fap] : card.status()->fapStatusIterator()) {
+    const auto port = fap->portStatus(sppid);
+    if (!port) continue;
+    if (Umbric::IntfId(port->intfName()) == intfId && entersPortMap(sppid, *port)) {
+      FapMapper(agent, card, *fap).mapPort(sppid, *port);
+    }
+    return;
+  }
+}
+
+/// A ready card gets an interface that it reports as soon as no other card's port holds it.
+void grantReleasedInterfaces(AgentSm& agent) {
+  const Status& status = *agent.sysStatus();
+  for (const auto& [_, card] : agent.cellSmIterator()) {
+    if (card->refusedPortCount() == 0 || !isMappedAndCurrent(agent, *card)) continue;
+    for (const auto& [intfId, sppid] : card->refusedPortIterator()) {
+      if (!status.systemPhyPortId(intfId).isNull()) continue;
+      card->refusedPortDel(intfId);
+      mapRefusedPort(agent, *card, intfId, sppid);
+    }
+  }
+}
+
 }  // namespace
 
 void AgentSm::addAllPortsMappingHelper(const Zyl::Ptr<CellSm>& cellSm) {
@@ -176,6 +226,7 @@ void AgentSm::addAllPortsMappingHelper(const Zyl::Ptr<CellSm>& cellSm) {
     cellSm->systemPhyPortIdEtherPortIs(sppid, false);
   }
   ZYL_INVARIANT(!sysStatus()->portMapValid(), "!systemStatus->portMapValid()");
+  cellSm->refusedPortDelAll();
   for (const auto& [_, fap] : cellSm->status()->fapStatusIterator()) {
     FapMapper(*this, *cellSm, *fap).map();
   }
@@ -215,6 +266,7 @@ void AgentSm::deletePortMappingHelper(const Zyl::Ptr<Status>& status, SystemPhyP
 /// Declares the map valid, unless a slot is still stale. Readers take the new version as the sign
 /// of a changed map, so it moves last.
 void AgentSm::publishPortMap() {
+  grantReleasedInterfaces(*this);
   ZYL_TRACE(corvaneTraceHandle(), 5, "invalidPortMaps: {}", invalidPortMapCount());
   if (invalidPortMapCount() > 0) return;
   sysStatus()->portMapValidIs(true);

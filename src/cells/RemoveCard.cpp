@@ -81,6 +81,7 @@ void AgentSm::doRemoveCellFromSystemMappings(const Zyl::String8& cellName, SlotS
   sysStatus()->slotInfoIs(cellName, emptiedRecord(record, slotState));
   doUpdateCellSchanAccelHams(cellName, nullptr, record.slotId());
   invalidPortMapDel(record.slotId());
+  forgetDepartedMacTableUpdater(cellName);
   if (notifyAgents) {
     publishPortMap();
   } else {

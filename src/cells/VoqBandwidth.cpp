@@ -18,6 +18,9 @@ constexpr U32 kbpsPerGbps = 1'000'000;
 constexpr U16 minBandwidth = 10;
 constexpr U16 noLinkUp = 65535;
 
+/// The ids that a core may have end below this.
+constexpr U32 coreIdsEnd = SystemCoreId::null().value() + 1;
+
 /// In Gbit/s, by system core id.
 using CoreBandwidths = std::vector<U16>;
 
@@ -61,16 +64,17 @@ bool publishBandwidth(Status& status, SystemCoreId core, U16 bandwidth) {
   return true;
 }
 
-/// A core id beyond what the type allows raises, unless `skipOutOfRange`: then it is refused with a
-/// trace and the other cores are deleted all the same.
+/// A core id beyond what the type allows raises, unless `skipOutOfRange`: then the FAP is refused
+/// with one trace for all such cores, and its other cores are deleted all the same.
 void deleteCoreBandwidths(Status& status, const Cell::CellStatus& card, bool skipOutOfRange) {
   for (const auto& [_, fap] : card.fapStatusIterator()) {
     const U32 first = fap->baseSystemCoreId();
-    for (U32 core = first; core < first + fap->numCores(); ++core) {
-      if (skipOutOfRange && !checkInput(fap->name(), core <= SystemCoreId::null().value(),
-                                        "baseSystemCoreId() + core <= SystemCoreId::null()")) {
-        continue;
-      }
+    U32 end = first + fap->numCores();
+    if (skipOutOfRange && !checkInput(fap->name(), end <= coreIdsEnd,
+                                      "baseSystemCoreId() + core <= SystemCoreId::null()")) {
+      end = coreIdsEnd;
+    }
+    for (U32 core = first; core < end; ++core) {
       const SystemCoreId coreId(core);
       ZYL_TRACE(corvaneTraceHandle(), 3, "deleteFapVoqSchedBandwidth: deleting {}", coreId);
       status.fapVoqSchedBandwidthDel(coreId);

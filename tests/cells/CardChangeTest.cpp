@@ -89,6 +89,27 @@ TEST_F(CardChange, AnUpdaterPulledWhileNoAgentRanIsReplaced) {
   EXPECT_EQ(updater(), "Linecard4");
 }
 
+TEST_F(CardChange, AnUpdaterThatLeavesAroundTheStartIsReplacedWhateverTheOrder) {
+  enum class Pull { beforeTheBuild, afterAnEarlyCard, afterItsOwnHandOver };
+  for (const Pull pull :
+       {Pull::beforeTheBuild, Pull::afterAnEarlyCard, Pull::afterItsOwnHandOver}) {
+    SCOPED_TRACE(static_cast<int>(pull));
+    insert(3);
+    insert(4);
+    ASSERT_EQ(updater(), "Linecard3");
+    chassis->stopAgent();
+    if (pull == Pull::beforeTheBuild) chassis->pullCard(3);
+    chassis->buildAgent();
+    if (pull == Pull::afterItsOwnHandOver) chassis->handOverCard(3);
+    chassis->handOverCard(4);
+    if (pull != Pull::beforeTheBuild) chassis->pullCard(3);
+    chassis->initAgent();
+    Testing::advance(0);
+    EXPECT_EQ(updater(), "Linecard4");
+    chassis->pullCard(4);
+  }
+}
+
 TEST_F(CardChange, AnUpdaterWithAFreshConfigIsToldAgain) {
   const Card card = insert(3);
   chassis->stopAgent();

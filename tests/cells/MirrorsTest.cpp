@@ -1,6 +1,7 @@
 #include <regex>
 
 #include "cells/CellsTest.h"
+#include "chassis/ByName.h"
 #include "entities/Interrupts.gen.h"
 #include "entities/PetraTcam.gen.h"
 #include "entities/Sflow.gen.h"
@@ -191,6 +192,37 @@ TEST_F(ChipErrors, SoDoesAFabricCardsArrivalItsDiscardsAndItsRemoval) {
               }),
               ElementsAre("dcm fifo drops", "dch fifo drops", "rtp fifo drops", "dcl fifo drops"));
   EXPECT_THAT(heard([&] { chassis->pullCard(1); }), ElementsAre(" removed\n"));
+}
+
+TEST_F(ChipErrors, AWatcherGivenByNameUnderAnotherKeyIsFiledUnderItsChipsName) {
+  const Card fabric = chassis->insertFabricCard(1);
+  const Card petra = chassis->insertLinecard(4, 1, 1, FapType::petraA);
+  const struct {
+    Card card;
+    const char* collection;
+    Zyl::Ptr<Zyl::PtrInterface> entity;
+  } cases[] = {
+      {card, "fapStatus", fapOf(card)},
+      {fabric, "feStatus", fabric->status()->feStatus("Fabric1/0")},
+      {petra, "pandrelStatus", petra->copStatusDir()->pandrelStatus("Linecard4-Pandrel0")},
+      {card, "strellStatus", card->copStatusDir()->strellStatus("Linecard3-Strell0")},
+  };
+  for (const auto& [owner, collection, entity] : cases) {
+    SCOPED_TRACE(collection);
+    ASSERT_TRUE(entity);
+    const Zyl::GenericIf machine = Host::byName(machineOf(owner));
+    const auto count = [&] { return machine(Zyl::format("{}Count", collection)).as<U32>(); };
+    const U32 before = count();
+    machine(Zyl::format("{}Is", collection), "stray", entity);
+    EXPECT_EQ(count(), before);
+    EXPECT_FALSE(machine(Zyl::format("{}Has", collection), "stray").as<bool>());
+  }
+
+  const Testing::TraceCapture trace("Corvane/7");
+  fapOf(card)->rqpDiscardsLastOccurredIs(1);
+  const std::string text = trace.text();
+  const std::string report = "CellSm::handleRqpDiscards()";
+  EXPECT_EQ(text.find(report), text.rfind(report)) << text;
 }
 
 }  // namespace

@@ -138,6 +138,51 @@ TEST_F(PortMapping, APortNamedAfterAnInterfaceOfAnotherSlotIsRefusedUntilItIsRen
   EXPECT_TRUE(status->portMapValid());
 }
 
+TEST_F(PortMapping, AnInterfaceGoesToTheCardThatItNamesWhateverTheOrder) {
+  const IntfId contested("Ethernet3/1");
+  const auto holder = [&] { return status->systemPhyPortId(contested).value(); };
+  // Slot 4 has the system ports from 292.
+  const Card claimant = chassis->insertLinecard(4, 1, 2);
+  portOf(claimant, 293)->intfNameIs(contested.stringValue());
+  signalChange(claimant);
+  EXPECT_EQ(holder(), 293);
+
+  const Testing::TraceCapture trace("Corvane/0");
+  const Card owner = chassis->insertLinecard(3, 1, 1);
+  EXPECT_THAT(trace.text(), HasSubstr("Linecard4 sppid:293 refused"));
+  EXPECT_EQ(holder(), 100);
+  EXPECT_FALSE(status->intfNameHas(Sppid(293)));
+
+  // While the owner is away the claimant may have it, but it goes back with the owner.
+  owner->readyIs(false);
+  EXPECT_EQ(holder(), 293);
+  signalChange(claimant);
+  owner->readyIs(true);
+  EXPECT_EQ(holder(), 100);
+  signalChange(claimant);
+  EXPECT_EQ(holder(), 100);
+
+  chassis->pullCard(4);
+  EXPECT_EQ(holder(), 100);
+  EXPECT_TRUE(status->portMapValid());
+}
+
+TEST_F(PortMapping, AnInterfaceThatNoCardOwnsGoesToTheNextReadyCardThatReportsIt) {
+  const Card first = chassis->insertLinecard(4, 1, 1);
+  const Card second = chassis->insertLinecard(5, 1, 1);
+  const Card third = chassis->insertLinecard(6, 1, 1);
+  for (const auto& [card, sppid] : {std::pair{first, 292U}, {second, 484}, {third, 676}}) {
+    portOf(card, sppid)->intfNameIs("Internal3/1");
+    signalChange(card);
+  }
+  third->readyIs(false);
+  EXPECT_EQ(status->intfName(Sppid(292)), IntfId("Internal3/1"));
+
+  chassis->pullCard(4);
+  EXPECT_EQ(status->systemPhyPortId(IntfId("Internal3/1")), Sppid(484));
+  EXPECT_TRUE(status->portMapValid());
+}
+
 TEST_F(PortMapping, AVanishedPortDoesNotTakeItsSuccessorsEntriesAlong) {
   const Card card = chassis->insertLinecard(3, 1, 2);
   portOf(card, 100)->recircPortTypeIs(RecircPortType::generic);

@@ -55,14 +55,17 @@ TEST_F(VoqBandwidth, ACoreGetsTheSumOfItsLinksAndNeverLessThanTen) {
 
 TEST_F(VoqBandwidth, APulledCardPassesOverCoresBeyondTheRangeThatItsFapsReport) {
   fapOf(card)->baseSystemCoreIdIs(2047);
-  fapOf(card)->numCoresIs(3);
+  fapOf(card)->numCoresIs(40);
   EXPECT_RAISES(Host::byName(agent())("deleteFapVoqSchedBandwidth", machineOf(card)),
                 Zyl::RangeException, "SystemCoreId::value");
 
   status->fapVoqSchedBandwidthIs(SystemCoreId(2047), 10);
   const Testing::TraceCapture trace("Corvane/0");
   chassis->pullCard(3);
-  EXPECT_THAT(trace.text(), HasSubstr("Linecard3/0 refused, failed check: baseSystemCoreId()"));
+  const std::string text = trace.text();
+  const std::string refusal = "Linecard3/0 refused, failed check: baseSystemCoreId()";
+  EXPECT_THAT(text, HasSubstr(refusal));
+  EXPECT_EQ(text.find(refusal), text.rfind(refusal)) << "one trace for the FAP";
   EXPECT_EQ(agent()->cellSms(), 0U);
   EXPECT_EQ(status->fapVoqSchedBandwidthCount(), 0U);
   chassis->insertLinecard(3, 1, 1);
