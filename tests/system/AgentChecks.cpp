@@ -142,7 +142,7 @@ void checkHitlessRestart(Rig& rig, Judge& judge) {
   rig.driver->recordingIs(true);
   rig.chassis->stopAgent();
   grantExcuses(rig, judge);
-  rig.chassis->startAgent();
+  rig.startAgent();
   rig.settle();
   rig.driver->recordingIs(false);
 

@@ -548,6 +548,8 @@ constexpr Change changes[] = {
     {10, noticeIpInterfaces}, {10, noticePimGroups}, {10, noticeQosMaps},
     {30, handOverEarly}, {60, repointInput}, {40, changeVrrpMac}, {60, misbehave},
     {50, tamper}, {5, repointFruConfig},
+    {5, changeHashingProfiles}, {15, changeHashingField}, {10, changeSlotHashing},
+    {10, changeSampling}, {10, changeSnooping}, {30, changeVrrpConfig},
 };
 // clang-format on
 

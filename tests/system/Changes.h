@@ -23,6 +23,14 @@ void changeVirtualCable(Run& run, Dice& dice, bool removals = true);
 /// One entry of the COS or the DSCP map.
 void changeQosMap(Run& run, Dice& dice, bool cos);
 
+// Features.cpp
+void changeHashingProfiles(Run& run, Dice& dice);
+void changeHashingField(Run& run, Dice& dice);
+void changeSlotHashing(Run& run, Dice& dice);
+void changeSampling(Run& run, Dice& dice);
+void changeSnooping(Run& run, Dice& dice);
+void changeVrrpConfig(Run& run, Dice& dice);
+
 // Notices.cpp: several changes of one collection, which its watcher hears of as a whole.
 void noticeLags(Run& run, Dice& dice);
 void noticeLagMembers(Run& run, Dice& dice);

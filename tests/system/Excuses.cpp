@@ -69,14 +69,18 @@ void excuseUnseenChanges(const Rig& rig, Judge& judge) {
   }
 }
 
-/// The cards are handed over only when the agent is initialised.
+/// The start flags the slots that the map records if the map was invalid when the agent was
+/// built, even where a card handed over before the start has declared it valid since.
 void excuseCards(const Rig& rig, Judge& judge) {
   if (!rig.chassis->sysSliceConfig()->cellConfigHas(rig.status->macTableUpdater())) {
     judge.grant(updaterPulledUnseen, rig.status->macTableUpdater());
   }
-  if (rig.status->portMapValid()) return;
+  if (rig.mapValidWhenBuilt()) return;
   judge.grant(awaitsCard);
-  for (const auto& [slot, _] : rig.chassis->cardIterator()) judge.grant(awaitsCard, slot);
+  for (const auto& [name, record] : rig.status->slotInfoIterator()) {
+    if (rig.chassis->sysSliceConfig()->cellConfigHas(name))
+      judge.grant(awaitsCard, record.slotId());
+  }
 }
 
 }  // namespace

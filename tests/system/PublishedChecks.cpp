@@ -1,9 +1,12 @@
 // What the agent publishes for others, from the inputs alone.
 
+#include "entities/Bridging.gen.h"
 #include "entities/Ip.gen.h"
 #include "entities/MrouteLib.gen.h"
 #include "entities/Routing.gen.h"
+#include "entities/SandConfig.gen.h"
 #include "entities/SandRouting.gen.h"
+#include "entities/Sflow.gen.h"
 #include "entities/VirtualCable.gen.h"
 #include "system/Checks.h"
 
@@ -101,10 +104,70 @@ void checkRouting(const Rig& rig, Judge& judge) {
       .about("{} for {}", published, mac);
 }
 
+/// The chips number the polynomials their own way, and one of them means no flow hashing.
+U8 hwPolynomialOf(const LagHashingProfile& profile) {
+  constexpr U8 noFlowHashing = 12;
+  constexpr U8 renumbered = 3;
+  constexpr U8 renumberedTo = 13;
+  if (!profile.lagFlowHashOn()) return noFlowHashing;
+  return profile.lagHashPolynomial() == renumbered ? renumberedTo : profile.lagHashPolynomial();
+}
+
+/// A slot hashes by the profile that it names, or by the global one if it names none that exists.
+void checkHashing(const Rig& rig, Judge& judge) {
+  const auto cli = rig.chassis->sysCliConfig();
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    if (!card->cellSm() || card->fruConfig()->fapConfigs() == 0) continue;
+    const auto own = cli->lagHashingProfiles(rig.chassis->loadBalanceConfig()->slotConfig(slot));
+    const LagHashingProfile& profile = own ? *own : *cli->globalLagHashing();
+    const auto hashing = rig.status->slotLagHashing(slot);
+    judge
+        .expect("a card hashes its LAGs by its slot's profile",
+                hashing && hashing->l3LagHashOn() == profile.l3LagHashOn() &&
+                    hashing->lagHashSymmetric() == profile.lagHashSymmetric() &&
+                    hashing->lagHashSeed() == profile.lagHashSeed() &&
+                    hashing->lagHashPolynomial().value() == hwPolynomialOf(profile))
+        .about("{} by {}", card->name(), profile.name());
+  }
+}
+
+/// A rate of 0 asks for nothing, and the last rate stays.
+void checkSampleRate(const Rig& rig, Judge& judge) {
+  const U32 request = rig.chassis->sflowHwConfig()->sampleRate();
+  const U32 published = rig.chassis->sflowHwStatus()->sampleRate();
+  if (request == 0) return;
+  judge.expect("the sample rate is published as it is set", published == request)
+      .about("{} for {}", published, request);
+}
+
+void checkSnooping(const Rig& rig, Judge& judge) {
+  const U32 snooping = rig.chassis->igmpSnoopingStatus()->vlanStatusCount();
+  judge
+      .expect("IGMP is trapped while a VLAN snoops",
+              rig.status->igmpTrappingEnabled() == (snooping > 0))
+      .about("{} VLANs snoop", snooping);
+}
+
 }  // namespace
+
+void checkSampling(const Rig& rig, Judge& judge) {
+  const U32 request = rig.chassis->sflowHwConfig()->sampleRate();
+  if (request == 0) return;
+  for (const FapType type : {FapType::petraB, FapType::arad}) {
+    const SandDmaSflowRate rate = rig.driver->sflowRate(type);
+    judge
+        .expect("the driver samples at the rate that is set",
+                rate.swSampleRate() == request && rate.hwSampleRate() > 0 &&
+                    rate.hwSampleRate() <= request + 1)
+        .about("{} at {} and {} for {}", type, rate.swSampleRate(), rate.hwSampleRate(), request);
+  }
+}
 
 void checkPublished(const Rig& rig, Judge& judge) {
   checkRouting(rig, judge);
+  checkHashing(rig, judge);
+  checkSampleRate(rig, judge);
+  checkSnooping(rig, judge);
   checkPim(rig, judge);
   checkCables(rig, judge);
 }

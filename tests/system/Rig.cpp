@@ -72,6 +72,20 @@ Rig::Phase Rig::phase() const {
   return chassis->hwSyncSm() ? Phase::running : Phase::built;
 }
 
+void Rig::buildAgent() {
+  mapValidWhenBuilt_ = status->portMapValid();
+  chassis->buildAgent();
+}
+
+void Rig::startAgent() {
+  mapValidWhenBuilt_ = status->portMapValid();
+  chassis->startAgent();
+}
+
+bool Rig::mapValidWhenBuilt() const {
+  return phase() == Phase::stopped ? status->portMapValid() : mapValidWhenBuilt_;
+}
+
 bool Rig::standby() const {
   return Host::byName(chassis->corvaneSsoStatus())("standby").as<bool>();
 }

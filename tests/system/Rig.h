@@ -33,6 +33,7 @@ inline constexpr std::array<U16, 5> internalVlans{1006, 1007, 1008, 1009, 1010};
 inline constexpr std::array topologyNames{"Mst0", "Mst1", "Mst2"};
 /// Groups 1 and 5 share their MACs' upper bits, and 9 does not.
 inline constexpr std::array<U32, 3> vrrpGroups{1, 5, 9};
+inline constexpr std::array hashingProfiles{"Alpha", "Beta"};
 inline const std::array vrrpIntfs{IntfId("Vlan10"), IntfId("Ethernet3/1")};
 const Intfs& allPorts();
 const Intfs& allLags();
@@ -51,6 +52,13 @@ class Rig {
 
   Phase phase() const;
   bool standby() const;
+
+  /// Builds the agent, noting the port map as the agent finds it: the start goes by that, whatever
+  /// the cards handed over before it write meanwhile.
+  void buildAgent();
+  void startAgent();
+  /// Whether the map was valid when the running or built agent was built, or the next one would be.
+  bool mapValidWhenBuilt() const;
 
   /// Runs the loop until nothing is due, with the other supervisor's ids up to date.
   void settle();
@@ -77,6 +85,9 @@ class Rig {
   const Zyl::Ptr<SandDmaDriver> driver;
   const Zyl::Ptr<Host::Chassis> chassis;
   const Zyl::Ptr<Status> status;
+
+ private:
+  bool mapValidWhenBuilt_ = false;
 };
 
 }  // namespace Simulation

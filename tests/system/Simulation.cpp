@@ -110,6 +110,15 @@ Outcome shorten(const Recipe& recipe, Steps steps, Outcome outcome) {
   return outcome;
 }
 
+/// The agent's words on the VRRP configuration.
+void hearVrrpConfig(Run& run) {
+  for (const std::string& line : Testing::takeLog()) {
+    if (line.starts_with("VRRP_CONFIGURED_ADDRESSES_INCOMPATIBLE:"))
+      run.saidVrrpIncompatible = true;
+    if (line.starts_with("VRRP_CONFIGURED_ADDRESSES_COMPATIBLE:")) run.saidVrrpIncompatible = false;
+  }
+}
+
 }  // namespace
 
 Run::Run(Driver driver, U32 seed, Tally& tally) : driver(driver), tally(tally), judge(tally) {
@@ -124,9 +133,12 @@ void Run::take(U32 step) {
 }
 
 void Run::buildAgent(bool slowCopier) {
+  // A new agent speaks afresh.
+  hearVrrpConfig(*this);
+  saidVrrpIncompatible = false;
   grantExcuses(rig, judge);
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
-  rig.chassis->buildAgent();
+  rig.buildAgent();
   const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
   if (slowCopier) copier("backlogQuantumIs", 0.0);
 }
@@ -150,6 +162,8 @@ void Run::check() {
   checkNothingEscaped(judge);
   checkIds(rig, judge);
   checkVrrp(rig, judge);
+  hearVrrpConfig(*this);
+  checkVrrpConfig(rig, judge, saidVrrpIncompatible);
   // A refused call changes the driver alone: what the agent publishes holds all the same.
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
@@ -157,6 +171,7 @@ void Run::check() {
   checkPublished(rig, judge);
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
+    checkSampling(rig, judge);
     checkVerification(rig, judge);
   } else {
     Testing::takeVerificationFailures();  // A refused call is just what verification reports.
