@@ -523,6 +523,10 @@ void changeIpInterfaceByKey(Run& run, Dice& dice) { changeIpInterface(run, dice)
 
 void changeVirtualCableByKey(Run& run, Dice& dice) { changeVirtualCable(run, dice); }
 
+void changeHashingProfilesByKey(Run& run, Dice& dice) { changeHashingProfiles(run, dice); }
+
+void changeSlotHashingByKey(Run& run, Dice& dice) { changeSlotHashing(run, dice); }
+
 struct Change {
   U32 weight;
   void (*make)(Run&, Dice&);
@@ -548,8 +552,9 @@ constexpr Change changes[] = {
     {10, noticeIpInterfaces}, {10, noticePimGroups}, {10, noticeQosMaps},
     {30, handOverEarly}, {60, repointInput}, {40, changeVrrpMac}, {60, misbehave},
     {50, tamper}, {5, repointFruConfig},
-    {5, changeHashingProfiles}, {15, changeHashingField}, {10, changeSlotHashing},
+    {5, changeHashingProfilesByKey}, {15, changeHashingField}, {10, changeSlotHashingByKey},
     {10, changeSampling}, {10, changeSnooping}, {30, changeVrrpConfig},
+    {5, noticeHashingProfiles}, {5, noticeSlotHashing},
 };
 // clang-format on
 

@@ -24,9 +24,11 @@ void changeVirtualCable(Run& run, Dice& dice, bool removals = true);
 void changeQosMap(Run& run, Dice& dice, bool cos);
 
 // Features.cpp
-void changeHashingProfiles(Run& run, Dice& dice);
+/// Without `removals`, only adds profiles.
+void changeHashingProfiles(Run& run, Dice& dice, bool removals = true);
 void changeHashingField(Run& run, Dice& dice);
-void changeSlotHashing(Run& run, Dice& dice);
+/// Without `removals`, only names profiles.
+void changeSlotHashing(Run& run, Dice& dice, bool removals = true);
 void changeSampling(Run& run, Dice& dice);
 void changeSnooping(Run& run, Dice& dice);
 void changeVrrpConfig(Run& run, Dice& dice);
@@ -39,6 +41,8 @@ void noticeTopologyPorts(Run& run, Dice& dice);
 void noticeIpInterfaces(Run& run, Dice& dice);
 void noticePimGroups(Run& run, Dice& dice);
 void noticeQosMaps(Run& run, Dice& dice);
+void noticeHashingProfiles(Run& run, Dice& dice);
+void noticeSlotHashing(Run& run, Dice& dice);
 
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);

@@ -19,9 +19,10 @@ Hashing someHashingProfile(Run& run, Dice& dice) {
 
 }  // namespace
 
-void changeHashingProfiles(Run& run, Dice& dice) {
+void changeHashingProfiles(Run& run, Dice& dice, bool removals) {
   const auto cli = run.rig.chassis->sysCliConfig();
   const Zyl::Name name = dice.pick(hashingProfiles);
+  if (!removals && cli->lagHashingProfilesHas(name)) return;
   run.took("changes of the LAG hashing profiles");
   if (!cli->lagHashingProfilesHas(name)) {
     run.tell("add the LAG hashing profile {}", name);
@@ -56,10 +57,10 @@ void changeHashingField(Run& run, Dice& dice) {
 }
 
 /// A slot may name a profile that does not exist, or none.
-void changeSlotHashing(Run& run, Dice& dice) {
+void changeSlotHashing(Run& run, Dice& dice, bool removals) {
   const auto config = run.rig.chassis->loadBalanceConfig();
   const Fru::SlotId slot(dice.pick(linecardSlots));
-  const bool named = !dice.oneIn(4);
+  const bool named = !removals || !dice.oneIn(4);
   const Zyl::String8 name = dice.oneIn(5) ? "Unknown" : dice.pick(hashingProfiles);
   run.took("changes of the slots' LAG hashing");
   if (!named) {

@@ -9,6 +9,7 @@
 #include "entities/Ip.gen.h"
 #include "entities/Lag.gen.h"
 #include "entities/Qos.gen.h"
+#include "entities/SandConfig.gen.h"
 #include "routing/Pim.gen.h"
 #include "system/Changes.h"
 #include "system/Excuses.h"
@@ -196,6 +197,33 @@ void noticeQosMaps(Run& run, Dice& dice) {
       run, dice, notice, "whole-collection notices of a QoS map",
       cos ? "the COS map" : "the DSCP map", [&] { changeQosMap(run, dice, cos); },
       [&] { cos ? qos->cosToTcMapNotifyAll() : qos->dscpToTcMapNotifyAll(); });
+}
+
+/// The whole list's handler revisits the slots of the profiles present now: our host tells of a
+/// profile that went by key.
+void noticeHashingProfiles(Run& run, Dice& dice) {
+  const auto cli = run.rig.chassis->sysCliConfig();
+  Notice notice;
+  if (const auto agent = Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm())) {
+    notice.holdOff(agent, &AgentSm::zylSysCliConfig);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of the LAG hashing profiles",
+      "the LAG hashing profiles", [&] { changeHashingProfiles(run, dice, /*removals=*/false); },
+      [&] { cli->lagHashingProfilesNotifyAll(); });
+}
+
+/// As with the profiles, a slot whose entry went is not revisited.
+void noticeSlotHashing(Run& run, Dice& dice) {
+  const auto config = run.rig.chassis->loadBalanceConfig();
+  Notice notice;
+  if (const auto agent = Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm())) {
+    notice.holdOff(agent, &AgentSm::zylLoadBalanceConfig);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of the slots' LAG hashing",
+      "the slots' LAG hashing", [&] { changeSlotHashing(run, dice, /*removals=*/false); },
+      [&] { config->slotConfigNotifyAll(); });
 }
 
 }  // namespace Simulation
