@@ -1,11 +1,13 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "chassis/ByName.h"
 #include "support/Observe.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
+#include "zyl/Trace.h"
 
 namespace Simulation {
 namespace {
@@ -35,6 +37,56 @@ std::set<std::string> publishedIds(const Status& status) {
   return lines;
 }
 
+/// What the failures of one machine's check may be excused by: the members that the LAGs' checks
+/// stopped at, and the ports whose states they found wrong, where each subject has its excuse.
+struct Subjects {
+  U32 overflowedMembers = 0;
+  U32 sharedPorts = 0;
+};
+
+std::string afterMarker(const std::string& line, std::string_view marker) {
+  const size_t at = line.find(marker);
+  if (at == std::string::npos) return {};
+  const std::string rest = line.substr(at + marker.size());
+  return rest.substr(0, rest.find(' '));
+}
+
+Subjects verifyNamingSubjects(const Rig& rig, Judge& judge, const char* machine) {
+  std::string text;
+  {
+    const Testing::TraceCapture capture("SandLag/3");
+    Zyl::traceLevelsIs("SandTopo/3");
+    Zyl::GenericIf(Host::byName(rig.chassis->creator())(machine))("doVerify");
+    text = capture.text();
+  }
+  std::vector<std::pair<IntfId, IntfId>> lastMembers;
+  std::vector<IntfId> wrongStates;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (const std::string lag = afterMarker(line, "EthLagIntfStatus doVerify "); !lag.empty()) {
+      lastMembers.emplace_back(IntfId(lag), IntfId());
+    } else if (const std::string port = afterMarker(line, "member doVerify for ");
+               !port.empty() && !lastMembers.empty()) {
+      lastMembers.back().second = IntfId(port);
+    } else if (const std::string intf = afterMarker(line, " port ");
+               !intf.empty() && line.find("failed stp state verify") != std::string::npos) {
+      wrongStates.emplace_back(intf);
+    }
+  }
+  Subjects subjects;
+  for (const auto& [lag, port] : lastMembers) {
+    const auto placed = rig.status->lagStatus(lag);
+    subjects.overflowedMembers += placed && !port.empty() && !placed->memberIdHas(port) &&
+                                  !rig.isContested(port) && judge.plead(overflowed, lag, port);
+  }
+  for (const IntfId intf : wrongStates) {
+    const auto sysPort = stpPortOf(rig, intf);
+    subjects.sharedPorts +=
+        sysPort && (judge.plead(portShared, *sysPort) || isContestedDestination(rig, *sysPort));
+  }
+  return subjects;
+}
+
 }  // namespace
 
 void checkNothingEscaped(Judge& judge) {
@@ -50,18 +102,29 @@ void checkVerification(const Rig& rig, Judge& judge) {
         .about("{}", failed);
   }
   // A machine's check ends at its first failure, and the agent's pass goes on to the next machine:
-  // each failure that a pass reports is judged on its own.
+  // each pass is judged on its own, and each failure by the subject that its traces name.
   for (const char* machine : {"sm", "lagStatusCodef", "lscsm", "tsmm"}) {
-    Zyl::GenericIf(Host::byName(rig.chassis->creator())(machine))("doVerify");
+    const Subjects subjects = verifyNamingSubjects(rig, judge, machine);
     const Testing::Lines failures = Testing::takeVerificationFailures();
-    if (failures.empty()) judge.expect("verification passes", true).about("");
+    const Excuse* excuse = nullptr;
+    bool allExcused = true;
+    U32 membersLacking = 0;
+    U32 statesWrong = 0;
     for (const std::string& failed : failures) {
-      judge.expect("verification passes", false)
-          .unlessNow(overflowed, failed == lacksMemberId && judge.needed(overflowed))
-          .unlessNow(portShared, failed == wrongPortState && judge.needed(portShared))
-          .unlessNow(mapInvalid, failed == wrongPortState && !rig.status->portMapValid())
-          .about("{}", failed);
+      const Excuse* found = nullptr;
+      if (failed == lacksMemberId) {
+        found = membersLacking++ < subjects.overflowedMembers ? &overflowed : nullptr;
+      } else if (failed == wrongPortState && !rig.status->portMapValid()) {
+        found = &mapInvalid;
+      } else if (failed == wrongPortState) {
+        found = statesWrong++ < subjects.sharedPorts ? &portShared : nullptr;
+      }
+      allExcused &= found != nullptr;
+      if (!excuse) excuse = found;
     }
+    judge.expect("verification passes", failures.empty())
+        .unlessNow(excuse ? *excuse : overflowed, excuse && allExcused)
+        .about("{}", listed(failures));
   }
 }
 
@@ -79,7 +142,7 @@ void checkHitlessRestart(Rig& rig, Judge& judge) {
   rig.driver->recordingIs(true);
   rig.chassis->stopAgent();
   grantExcuses(rig, judge);
-  rig.chassis->startAgent();
+  rig.startAgent();
   rig.settle();
   rig.driver->recordingIs(false);
 

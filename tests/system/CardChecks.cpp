@@ -95,6 +95,18 @@ void checkPortMap(const Rig& rig, Judge& judge) {
              rig.status->systemPhyPortIds(), ports);
 }
 
+void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbehaving) {
+  checkCardsTakenIn(rig, judge);
+  if (!rig.status->portMapValid()) return;
+  checkBothDirections(*rig.status, judge);
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    if (!isReady(*card) || misbehaving.contains(slot.value())) continue;
+    for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
+      checkFap(*rig.status, judge, *fap);
+    }
+  }
+}
+
 void checkMacTableUpdater(const Rig& rig, Judge& judge) {
   const Zyl::String8 named = rig.status->macTableUpdater();
   Zyl::String8 flagged;

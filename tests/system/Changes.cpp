@@ -7,7 +7,9 @@
 #include "entities/Ip.gen.h"
 #include "entities/KernelNetworkInfo.gen.h"
 #include "entities/Lag.gen.h"
+#include "entities/Qos.gen.h"
 #include "entities/Redundancy.gen.h"
+#include "entities/Routing.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/VirtualCable.gen.h"
 #include "system/Checks.h"
@@ -265,7 +267,7 @@ void unroute(Run& run, Dice& dice) {
 
 }  // namespace
 
-void changeIpInterface(Run& run, Dice& dice) {
+void changeIpInterface(Run& run, Dice& dice, bool removals) {
   const auto ip = run.rig.chassis->ipStatus();
   const IntfId intf = dice.oneIn(7) ? IntfId("Vlan10") : someRoutable(dice);
   const auto status = ip->ipIntfStatus(intf);
@@ -275,7 +277,7 @@ void changeIpInterface(Run& run, Dice& dice) {
   } else if (status->mcaddrCount() == 0 && !dice.oneIn(4)) {
     run.tell("{} joins the PIM routers' group", intf);
     status->mcaddrIs(Umbric::IpAddr("224.0.0.13"), true);
-  } else {
+  } else if (removals) {
     run.tell("{} loses its IP interface", intf);
     ip->ipIntfStatusDel(intf);
   }
@@ -303,6 +305,24 @@ void changeVrrpMac(Run& run, Dice& dice) {
   status->vrrpVirtualMacIs(vrMac, present);
 }
 
+void changeRouting(Run& run, Dice& dice) {
+  const bool six = dice.oneIn(2);
+  const bool routing = dice.oneIn(2);
+  run.tell("IPv{} routing is {}", six ? 6 : 4, routing ? "on" : "off");
+  run.took("changes of the routing flags");
+  six ? run.rig.chassis->routing6Info()->routingIs(routing)
+      : run.rig.chassis->routingInfo()->routingIs(routing);
+}
+
+void changeVirtualRouterMac(Run& run, Dice& dice) {
+  const Umbric::EthAddr mac =
+      dice.oneIn(2) ? Umbric::EthAddr()
+                    : Umbric::EthAddr(Zyl::format("00:1c:73:00:00:0{}", dice.below(3)));
+  run.tell("the virtual router MAC is {}", mac);
+  run.took("changes of the virtual router MAC");
+  run.rig.chassis->vrMacStatus()->teskVirtualMacIs(mac);
+}
+
 void changeKernelDevice(Run& run, Dice& dice) {
   const auto kernel = run.rig.chassis->kernelNetworkInfoRoot();
   const IntfId intf = dice.oneIn(10) ? allLags().front() : dice.pick(allPorts());
@@ -317,11 +337,11 @@ void changeKernelDevice(Run& run, Dice& dice) {
 
 }  // namespace
 
-void changeVirtualCable(Run& run, Dice& dice) {
+void changeVirtualCable(Run& run, Dice& dice, bool removals) {
   const auto cables = run.rig.chassis->vcableSimulator();
   const IntfId mux = allPorts()[dice.below(linecardSlots.size()) * portsPerCard];
   const IntfId port = dice.pick(allPorts());
-  if (dice.oneIn(8)) {
+  if (dice.oneIn(8) && removals) {
     run.tell("remove the cable over {}", mux);
     cables->groupDel(mux);
     return;
@@ -336,7 +356,26 @@ void changeVirtualCable(Run& run, Dice& dice) {
   cables->memberIs(mux, port, tag);
 }
 
+void changeQosMap(Run& run, Dice& dice, bool cos) {
+  const auto qos = run.rig.chassis->qosStatus();
+  const auto tc =
+      Qos::TrafficClass(static_cast<U8>(dice.below(Qos::TrafficClass::max().value() + 2)));
+  const auto key =
+      static_cast<U8>(dice.below(cos ? Qos::Cos::max().value() + 1 : Qos::Dscp::max().value() + 1));
+  run.tell("{} {} takes traffic class {}", cos ? "COS" : "DSCP", key, tc);
+  run.took("changes of the QoS maps");
+  if (cos) {
+    tc == Qos::TrafficClass::invalid() ? void(qos->cosToTcMapDel(Qos::Cos(key)))
+                                       : qos->cosToTcMapIs(Qos::Cos(key), tc);
+  } else {
+    tc == Qos::TrafficClass::invalid() ? void(qos->dscpToTcMapDel(Qos::Dscp(key)))
+                                       : qos->dscpToTcMapIs(Qos::Dscp(key), tc);
+  }
+}
+
 namespace {
+
+void changeQosMap(Run& run, Dice& dice) { changeQosMap(run, dice, dice.oneIn(2)); }
 
 void changeTpid(Run& run, Dice& dice) {
   const U16 tpid = dice.oneIn(2) ? 0x8100 : 0x88a8;
@@ -395,17 +434,23 @@ void changeSwitchoverStage(Run& run, Dice& dice) {
 }
 
 /// The id of a topology that was removed and added again may go before any of that is seen here.
+/// The active supervisor resets the ports under an id that it frees; a standby that did not see
+/// the topology go leaves them to it.
 void hearFromActive(Run& run, Dice& dice) {
   const Zyl::Name name = dice.pick(topologyNames);
   if (!run.rig.standby()) return;
+  SwTopoId freed;
   if (dice.oneIn(3)) {
     run.tell("the active supervisor frees the id of {}", name);
-    run.rig.status->swTopoIdDel(name);
+    freed = run.rig.status->swTopoIdDel(name);
   } else {
     const auto firstChoice = static_cast<U16>(1 + dice.below(topologyNames.size()));
     run.tell("the active supervisor sees to {}, with ids from {}", name, firstChoice);
-    run.rig.publishAsPeer(name, firstChoice);
+    freed = run.rig.publishAsPeer(name, firstChoice);
   }
+  const bool unseen =
+      run.rig.phase() != Phase::running || run.rig.chassis->brTopoConfig()->topoConfigHas(name);
+  if (!freed.isNull() && unseen) run.judge.grant(idFreedByActive, freed);
 }
 
 // The agent and its loop.
@@ -474,6 +519,14 @@ void exhaustTopologyIds(Run& run, Dice&) {
   checkEveryTopologyIdIsToBeHad(run.rig, run.judge);
 }
 
+void changeIpInterfaceByKey(Run& run, Dice& dice) { changeIpInterface(run, dice); }
+
+void changeVirtualCableByKey(Run& run, Dice& dice) { changeVirtualCable(run, dice); }
+
+void changeHashingProfilesByKey(Run& run, Dice& dice) { changeHashingProfiles(run, dice); }
+
+void changeSlotHashingByKey(Run& run, Dice& dice) { changeSlotHashing(run, dice); }
+
 struct Change {
   U32 weight;
   void (*make)(Run&, Dice&);
@@ -488,16 +541,20 @@ constexpr Change changes[] = {
     {40, dropPortConfig}, {5, changeBridgeMac},
     {30, addTopology}, {5, removeTopology}, {20, mapVlan}, {15, unmapVlan}, {140, setPortState},
     {50, removeTopologyPort},
-    {40, route}, {30, unroute}, {20, changeIpInterface}, {150, changeKernelDevice},
-    {25, changeVirtualCable}, {3, changeTpid},
+    {40, route}, {30, unroute}, {10, changeRouting}, {15, changeQosMap}, {10, changeVirtualRouterMac}, {20, changeIpInterfaceByKey}, {150, changeKernelDevice},
+    {25, changeVirtualCableByKey}, {3, changeTpid},
     {20, reportFabricProblem}, {3, resetFabricByHand}, {3, silenceFabricCard},
     {20, changeRole}, {5, changeSwitchoverStage}, {40, hearFromActive},
     {20, stopAgent}, {120, bringAgentUp}, {80, runLoop},
     {100, check}, {10, restartUnchanged}, {1, exhaustTopologyIds},
     // What our own host never does.
     {15, noticeLags}, {40, noticeLagMembers}, {15, noticePortConfigs}, {30, noticeTopologyPorts},
-    {10, noticeIpInterfaces}, {10, noticePimGroups}, {10, noticeCables},
+    {10, noticeIpInterfaces}, {10, noticePimGroups}, {10, noticeQosMaps},
     {30, handOverEarly}, {60, repointInput}, {40, changeVrrpMac}, {60, misbehave},
+    {50, tamper}, {5, repointFruConfig},
+    {5, changeHashingProfilesByKey}, {15, changeHashingField}, {10, changeSlotHashingByKey},
+    {10, changeSampling}, {10, changeSnooping}, {30, changeVrrpConfig},
+    {5, noticeHashingProfiles}, {5, noticeSlotHashing},
 };
 // clang-format on
 

@@ -17,8 +17,21 @@ Zyl::Ptr<Bridging::Topology::TopoConfig> someTopology(Run& run, Dice& dice);
 void setPortState(Run& run, Dice& dice, const Zyl::Ptr<Bridging::Topology::TopoConfig>& topology);
 void removeTopologyPort(Run& run, Dice& dice,
                         const Zyl::Ptr<Bridging::Topology::TopoConfig>& topology);
-void changeIpInterface(Run& run, Dice& dice);
-void changeVirtualCable(Run& run, Dice& dice);
+/// Without `removals`, only adds and changes entries.
+void changeIpInterface(Run& run, Dice& dice, bool removals = true);
+void changeVirtualCable(Run& run, Dice& dice, bool removals = true);
+/// One entry of the COS or the DSCP map.
+void changeQosMap(Run& run, Dice& dice, bool cos);
+
+// Features.cpp
+/// Without `removals`, only adds profiles.
+void changeHashingProfiles(Run& run, Dice& dice, bool removals = true);
+void changeHashingField(Run& run, Dice& dice);
+/// Without `removals`, only names profiles.
+void changeSlotHashing(Run& run, Dice& dice, bool removals = true);
+void changeSampling(Run& run, Dice& dice);
+void changeSnooping(Run& run, Dice& dice);
+void changeVrrpConfig(Run& run, Dice& dice);
 
 // Notices.cpp: several changes of one collection, which its watcher hears of as a whole.
 void noticeLags(Run& run, Dice& dice);
@@ -27,10 +40,16 @@ void noticePortConfigs(Run& run, Dice& dice);
 void noticeTopologyPorts(Run& run, Dice& dice);
 void noticeIpInterfaces(Run& run, Dice& dice);
 void noticePimGroups(Run& run, Dice& dice);
-void noticeCables(Run& run, Dice& dice);
+void noticeQosMaps(Run& run, Dice& dice);
+void noticeHashingProfiles(Run& run, Dice& dice);
+void noticeSlotHashing(Run& run, Dice& dice);
 
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);
+void repointFruConfig(Run& run, Dice& dice);
+
+// Tampering.cpp
+void tamper(Run& run, Dice& dice);
 
 // Misbehaviour.cpp
 void misbehave(Run& run, Dice& dice);

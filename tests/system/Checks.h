@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <set>
+
 #include "system/Judge.h"
 #include "system/Rig.h"
 
@@ -15,12 +18,26 @@ void checkEveryTopologyIdIsToBeHad(Rig& rig, Judge& judge);
 // CardChecks.cpp
 void checkPortMap(const Rig& rig, Judge& judge);
 void checkMacTableUpdater(const Rig& rig, Judge& judge);
+/// The other cards' ports, while some cards publish what they should not.
+void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbehaving);
 
 // VrrpChecks.cpp
 void checkVrrp(const Rig& rig, Judge& judge);
+/// `saidIncompatible`: what the agent's last word on the configured addresses was.
+void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible);
 
 // DriverChecks.cpp
 void checkDriver(const Rig& rig, Judge& judge);
+/// The sample rates that the driver was given.
+void checkSampling(const Rig& rig, Judge& judge);
+/// The system port that takes the interface's state; a LAG's members leave theirs to the LAG.
+std::optional<U16> stpPortOf(const Rig& rig, IntfId intf);
+/// Whether a software LAG sends to the port while its interface is claimed by more than one LAG.
+bool isContestedDestination(const Rig& rig, U16 sysPort);
+
+// PublishedChecks.cpp
+/// PIM's VLANs, the virtual cables, the slots' LAG hashing, sampling and snooping.
+void checkPublished(const Rig& rig, Judge& judge);
 
 // AgentChecks.cpp
 void checkNothingEscaped(Judge& judge);

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "entities/Qos.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 
@@ -85,18 +86,6 @@ void checkVlanMap(const Rig& rig, Judge& judge) {
   }
 }
 
-/// The system port that takes the interface's state; a LAG's members leave theirs to the LAG.
-std::optional<U16> stpPortOf(const Rig& rig, IntfId intf) {
-  SystemPhyPortId port;
-  if (const auto lag = rig.status->lagStatus(intf)) {
-    if (lag->lagDestId().hwLag()) return static_cast<U16>(aggregatePort(rig, lag->lagDestId()));
-    port = lag->lagDestId().systemPhyPortId();
-  } else if (!rig.holdsMemberId(intf)) {
-    port = rig.status->systemPhyPortId(intf);
-  }
-  return port.isNull() ? std::nullopt : std::optional(port.value());
-}
-
 std::vector<U16> everySystemPort(const Rig& rig) {
   std::vector<U16> ports;
   for (const U32 slot : linecardSlots) {
@@ -107,14 +96,6 @@ std::vector<U16> everySystemPort(const Rig& rig) {
         static_cast<U16>(lagIdToSysAggrPortId(rig.status->oldestFapInSystem(), LagId(index))));
   }
   return ports;
-}
-
-bool isContestedDestination(const Rig& rig, U16 sysPort) {
-  for (const auto& [_, lag] : rig.status->lagStatusIterator()) {
-    const SystemPhyPortId destination = lag->lagDestId().systemPhyPortId();
-    if (destination.value() == sysPort) return rig.isContested(rig.status->intfName(destination));
-  }
-  return false;
 }
 
 void checkPortStates(const Rig& rig, Judge& judge, const Bridging::Topology::TopoConfig& topology) {
@@ -144,13 +125,72 @@ void checkPortStates(const Rig& rig, Judge& judge, const Bridging::Topology::Top
   }
 }
 
+/// A topology that went leaves nothing forwarding under its id, which the next one will take.
+void checkUnheldTopologyIds(const Rig& rig, Judge& judge) {
+  std::set<U16> held;
+  for (const auto& [_, id] : rig.status->swTopoIdIterator()) held.insert(id.value());
+  for (U16 id = SwTopoId::min().value(); id <= SwTopoId::max().value(); ++id) {
+    const auto& ports = rig.driver->stpState().forwarding[id];
+    if (held.contains(id) || !ports) continue;
+    judge.expect("a topology id that no topology holds forwards nothing", ports->none())
+        .unless(idFreedByActive, SwTopoId(id))
+        .about("{} forwards", id);
+  }
+}
+
+/// An entry that is not configured takes the chip's default.
+void checkQosMaps(const Rig& rig, Judge& judge) {
+  const auto configured = rig.chassis->qosStatus();
+  const auto chip = rig.chassis->qosHwStatus();
+  for (U8 cos = 0; cos <= Qos::Cos::max().value(); ++cos) {
+    Qos::TrafficClass tc = configured->cosToTcMap(Qos::Cos(cos));
+    if (tc == Qos::TrafficClass::invalid()) tc = chip->defaultCosToTc(Qos::Cos(cos));
+    judge
+        .expect("the driver maps each COS to its traffic class",
+                rig.driver->cosToTc(cos) == tc.value())
+        .about("COS {} to {}, not {}", cos, rig.driver->cosToTc(cos), tc);
+  }
+  for (U8 dscp = 0; dscp <= Qos::Dscp::max().value(); ++dscp) {
+    Qos::TrafficClass tc = configured->dscpToTcMap(Qos::Dscp(dscp));
+    if (tc == Qos::TrafficClass::invalid()) tc = chip->defaultDscpToTc(Qos::Dscp(dscp));
+    judge
+        .expect("the driver maps each DSCP to its traffic class",
+                rig.driver->dscpToTc(dscp) == tc.value())
+        .about("DSCP {} to {}, not {}", dscp, rig.driver->dscpToTc(dscp), tc);
+  }
+}
+
 }  // namespace
+
+std::optional<U16> stpPortOf(const Rig& rig, IntfId intf) {
+  SystemPhyPortId port;
+  if (const auto lag = rig.status->lagStatus(intf)) {
+    if (lag->lagDestId().hwLag()) return static_cast<U16>(aggregatePort(rig, lag->lagDestId()));
+    port = lag->lagDestId().systemPhyPortId();
+  } else if (!rig.holdsMemberId(intf)) {
+    port = rig.status->systemPhyPortId(intf);
+  }
+  return port.isNull() ? std::nullopt : std::optional(port.value());
+}
+
+bool isContestedDestination(const Rig& rig, U16 sysPort) {
+  for (const auto& [_, lag] : rig.status->lagStatusIterator()) {
+    const SystemPhyPortId destination = lag->lagDestId().systemPhyPortId();
+    if (destination.value() == sysPort) return rig.isContested(rig.status->intfName(destination));
+  }
+  return false;
+}
 
 void checkDriver(const Rig& rig, Judge& judge) {
   checkLagDevices(rig, judge);
   checkLagMembers(rig, judge);
   checkRoutedPorts(rig, judge);
   checkVlanMap(rig, judge);
+  checkUnheldTopologyIds(rig, judge);
+  checkQosMaps(rig, judge);
+  const Umbric::EthAddr mac = rig.chassis->vrMacStatus()->teskVirtualMac();
+  judge.expect("the driver has the virtual router MAC", rig.driver->virtualMac() == mac)
+      .about("{} for {}", rig.driver->virtualMac(), mac);
   for (const auto& [_, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
     checkPortStates(rig, judge, *topology);
   }

@@ -10,7 +10,6 @@ bool isStopped(const Rig& rig) { return rig.phase() == Rig::Phase::stopped; }
 void excuseSoftwareLag(const Rig& rig, Judge& judge, const LagStatus& lag, IntfId member) {
   const SystemPhyPortId destination = lag.lagDestId().systemPhyPortId();
   if (!destination.isNull()) {
-    if (!rig.isOnReadyCard(member)) judge.grant(destinationLeft, lag.intfId());
     if (rig.status->intfName(destination) != member) judge.grant(portShared, destination);
     return;
   }
@@ -22,12 +21,16 @@ void excuseSoftwareLag(const Rig& rig, Judge& judge, const LagStatus& lag, IntfI
 void excuseLags(const Rig& rig, Judge& judge) {
   for (const IntfId lag : allLags()) {
     const Intfs members = rig.membersOf(lag);
-    if (members.size() > maxMembersPerLag) {
-      for (const IntfId port : members) judge.grant(overflowed, lag, port);
-    }
     const auto placed = rig.status->lagStatus(lag);
-    if (!placed || placed->lagDestId().hwLag()) continue;
-    if (isStopped(rig) && rig.wantsHardware(lag)) judge.grant(grewUnseen, lag);
+    if (!placed) continue;
+    if (rig.isFull(lag)) {
+      for (const IntfId port : members) {
+        if (!placed->memberIdHas(port) && !rig.isContested(port))
+          judge.grant(overflowed, lag, port);
+      }
+    }
+    if (placed->lagDestId().hwLag()) continue;
+    if (isStopped(rig) && rig.wantsHardware(lag)) judge.grant(grewUnseen, lag, rig.memberList(lag));
     if (!members.empty()) excuseSoftwareLag(rig, judge, *placed, members.front());
   }
 }
@@ -38,16 +41,16 @@ std::vector<U16> systemPortsKnownFor(const Rig& rig, IntfId port) {
   return {rig.status->systemPhyPortId(port).value()};
 }
 
+/// A member's machine writes its port no more, and its LAG's writes go elsewhere when it is in
+/// hardware: the port keeps the state that the member's own configuration asked for.
 void excuseMembers(const Rig& rig, Judge& judge) {
   for (const IntfId port : allPorts()) {
     if (!rig.holdsMemberId(port)) continue;
-    for (const auto& [topology, _] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
-      // A standby goes on under an id that is no longer published.
-      const SwTopoId id = rig.status->swTopoId(topology);
+    for (const auto& [name, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
+      const auto own = topology->topoPortConfig(port);
+      if (!own || own->state() != Bridging::Topology::PortState::forwarding) continue;
       for (const U16 sysPort : systemPortsKnownFor(rig, port)) {
-        if (id.isNull() || rig.driver->forwarding(id.value(), sysPort)) {
-          judge.grant(memberKeepsState, topology, sysPort);
-        }
+        judge.grant(memberKeepsState, name, sysPort);
       }
     }
   }
@@ -66,14 +69,18 @@ void excuseUnseenChanges(const Rig& rig, Judge& judge) {
   }
 }
 
-/// The cards are handed over only when the agent is initialised.
+/// The start flags the slots that the map records if the map was invalid when the agent was
+/// built, even where a card handed over before the start has declared it valid since.
 void excuseCards(const Rig& rig, Judge& judge) {
   if (!rig.chassis->sysSliceConfig()->cellConfigHas(rig.status->macTableUpdater())) {
     judge.grant(updaterPulledUnseen, rig.status->macTableUpdater());
   }
-  if (rig.status->portMapValid()) return;
+  if (rig.mapValidWhenBuilt()) return;
   judge.grant(awaitsCard);
-  for (const auto& [slot, _] : rig.chassis->cardIterator()) judge.grant(awaitsCard, slot);
+  for (const auto& [name, record] : rig.status->slotInfoIterator()) {
+    if (rig.chassis->sysSliceConfig()->cellConfigHas(name))
+      judge.grant(awaitsCard, record.slotId());
+  }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ namespace Simulation {
 inline constexpr Excuse overflowed{"a member that found its LAG full gets no id later"};
 inline constexpr Excuse grewUnseen{
     "a software LAG that grew unseen and found no index waits for a member to change"};
-inline constexpr Excuse destinationLeft{"a software LAG keeps the port of a member that has gone"};
 inline constexpr Excuse arrivalUnnoticed{
     "a software LAG looks again only when a whole card comes up with a member that holds an id"};
 
@@ -26,8 +25,11 @@ inline constexpr Excuse heirWaits{
 inline constexpr Excuse lagBindingInherited{
     "the repair at the start binds a routed LAG whether or not it is placed"};
 inline constexpr Excuse vlanUnmappedUnseen{"a start writes only the VLANs that are mapped"};
+inline constexpr Excuse idFreedByActive{
+    "a standby that never saw the active supervisor free an id leaves that id to it"};
 inline constexpr Excuse mapInvalid{"the topologies follow a valid port map only"};
-inline constexpr Excuse memberKeepsState{"a LAG member's own system port is never written"};
+inline constexpr Excuse memberKeepsState{
+    "a LAG member's own system port keeps the forwarding state that its own configuration gave it"};
 inline constexpr Excuse portShared{
     "a software LAG sends to a port that is not its own, and the last writer wins"};
 

@@ -75,7 +75,7 @@ void checkLagDestinations(const Rig& rig, Judge& judge) {
     const LagDestinationId destination = placed->lagDestId();
     const bool hardware = rig.wantsHardware(lag);
     judge.expect("a LAG is in hardware from its second port on", destination.hwLag() == hardware)
-        .unless(grewUnseen, lag)
+        .unless(grewUnseen, lag, rig.memberList(lag))
         .about("{} has {}", lag, destination);
     if (destination.hwLag() || hardware) continue;
 
@@ -83,7 +83,7 @@ void checkLagDestinations(const Rig& rig, Judge& judge) {
     const SystemPhyPortId actual = destination.systemPhyPortId();
     const auto expected = rig.status->systemPhyPortId(members.empty() ? IntfId() : members.front());
     judge.expect("a software LAG sends to its member's port", actual == expected)
-        .unless(actual.isNull() ? arrivalUnnoticed : destinationLeft, lag)
+        .unlessNow(arrivalUnnoticed, actual.isNull() && judge.plead(arrivalUnnoticed, lag))
         .about("{} sends to {}, not to {}", lag, actual, expected);
   }
 }

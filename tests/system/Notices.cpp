@@ -1,19 +1,19 @@
 // Another host may gather its writes and tell a collection's watchers of them as a whole.
 
+#include <algorithm>
+
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
 #include "bridging/BridgingSm.gen.h"
 #include "bridging/Topology.gen.h"
-#include "chassis/VcableSimulator.gen.h"
 #include "entities/Ip.gen.h"
 #include "entities/Lag.gen.h"
-#include "entities/VirtualCable.gen.h"
+#include "entities/Qos.gen.h"
+#include "entities/SandConfig.gen.h"
 #include "routing/Pim.gen.h"
 #include "system/Changes.h"
 #include "system/Excuses.h"
 #include "system/Notice.h"
-#include "vcable/ConfigSm.gen.h"
-#include "vcable/Vcable.gen.h"
 
 namespace Simulation {
 namespace {
@@ -51,14 +51,34 @@ void sendAsNotice(Run& run, Dice& dice, Notice& notice, std::string_view kind,
   notice.send(notifyAll);
 }
 
-/// The whole list is walked before those who left give up their ids, so one who joined in the
-/// same notice may find the LAG full.
-void excuseOverflow(Run& run, IntfId lag, const Intfs& before) {
+/// The ports of the LAG that hold a usable id.
+std::set<IntfId> idHolders(const Run& run, IntfId lag) {
+  std::set<IntfId> holders;
+  if (const auto placed = run.rig.status->lagStatus(lag)) {
+    for (const auto& [port, id] : placed->memberIdIterator()) {
+      if (id.value() < maxMembersPerLag) holders.insert(port);
+    }
+  }
+  return holders;
+}
+
+/// The whole list is walked in order before those who left give up their ids, so a port that
+/// joined in the same notice as others left may find the LAG full at its turn.
+void excuseOverflow(Run& run, IntfId lag, const std::set<IntfId>& holdersBefore) {
   const Intfs after = run.rig.membersOf(lag);
-  std::set<IntfId> either(before.begin(), before.end());
-  either.insert(after.begin(), after.end());
-  if (either.size() <= maxMembersPerLag) return;
-  for (const IntfId port : after) run.judge.grant(overflowed, lag, port);
+  const bool anyLeft = std::ranges::any_of(
+      holdersBefore, [&](IntfId port) { return std::ranges::find(after, port) == after.end(); });
+  if (!anyLeft) return;
+  const std::set<IntfId> holdersAfter = idHolders(run, lag);
+  size_t held = holdersBefore.size();
+  for (const IntfId port : after) {
+    if (holdersBefore.contains(port)) continue;
+    if (holdersAfter.contains(port)) {
+      ++held;
+    } else if (held >= maxMembersPerLag && !run.rig.isContested(port)) {
+      run.judge.grant(overflowed, lag, port);
+    }
+  }
 }
 
 Zyl::Ptr<BridgingSm> bridgingSm(const Run& run) {
@@ -85,7 +105,7 @@ void noticeLagMembers(Run& run, Dice& dice) {
   if (const auto manager = bridgingSm(run)) {
     notice.holdOff(manager->ethLagIntfStatusSm(lag), &EthLagIntfStatusSm::zylEthLagIntfStatus);
   }
-  const Intfs before = run.rig.membersOf(lag);
+  const std::set<IntfId> before = idHolders(run, lag);
   sendAsNotice(
       run, dice, notice, "whole-collection notices of a LAG's members",
       Zyl::format("the members of {}", lag),
@@ -121,6 +141,8 @@ void noticeTopologyPorts(Run& run, Dice& dice) {
       [&] { topology->topoPortConfigNotifyAll(); });
 }
 
+/// The whole list's handler does not look for the interfaces that left it: our host tells of each
+/// of those by key.
 void noticeIpInterfaces(Run& run, Dice& dice) {
   const auto ip = run.rig.chassis->ipStatus();
   Notice notice;
@@ -129,7 +151,8 @@ void noticeIpInterfaces(Run& run, Dice& dice) {
   }
   sendAsNotice(
       run, dice, notice, "whole-collection notices of the IP interfaces", "the IP interfaces",
-      [&] { changeIpInterface(run, dice); }, [&] { ip->ipIntfStatusNotifyAll(); });
+      [&] { changeIpInterface(run, dice, /*removals=*/false); },
+      [&] { ip->ipIntfStatusNotifyAll(); });
 }
 
 void noticePimGroups(Run& run, Dice& dice) {
@@ -163,17 +186,44 @@ void noticePimGroups(Run& run, Dice& dice) {
       [&] { status->mcaddrNotifyAll(); });
 }
 
-void noticeCables(Run& run, Dice& dice) {
-  const auto config = run.rig.chassis->vcableConfig();
+void noticeQosMaps(Run& run, Dice& dice) {
+  const bool cos = dice.oneIn(2);
+  const auto qos = run.rig.chassis->qosStatus();
   Notice notice;
-  if (run.rig.chassis->creator()) {
-    if (const auto vcable = creator(run)->vcable()) {
-      notice.holdOff(vcable->configSm(), &VcableConfigSm::zylConfig);
-    }
+  if (run.rig.chassis->agentSm()) {
+    notice.holdOff(Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm()), &AgentSm::zylQosStatus);
   }
   sendAsNotice(
-      run, dice, notice, "whole-collection notices of the cables", "the cables",
-      [&] { changeVirtualCable(run, dice); }, [&] { config->groupsNotifyAll(); });
+      run, dice, notice, "whole-collection notices of a QoS map",
+      cos ? "the COS map" : "the DSCP map", [&] { changeQosMap(run, dice, cos); },
+      [&] { cos ? qos->cosToTcMapNotifyAll() : qos->dscpToTcMapNotifyAll(); });
+}
+
+/// The whole list's handler revisits the slots of the profiles present now: our host tells of a
+/// profile that went by key.
+void noticeHashingProfiles(Run& run, Dice& dice) {
+  const auto cli = run.rig.chassis->sysCliConfig();
+  Notice notice;
+  if (const auto agent = Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm())) {
+    notice.holdOff(agent, &AgentSm::zylSysCliConfig);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of the LAG hashing profiles",
+      "the LAG hashing profiles", [&] { changeHashingProfiles(run, dice, /*removals=*/false); },
+      [&] { cli->lagHashingProfilesNotifyAll(); });
+}
+
+/// As with the profiles, a slot whose entry went is not revisited.
+void noticeSlotHashing(Run& run, Dice& dice) {
+  const auto config = run.rig.chassis->loadBalanceConfig();
+  Notice notice;
+  if (const auto agent = Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm())) {
+    notice.holdOff(agent, &AgentSm::zylLoadBalanceConfig);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of the slots' LAG hashing",
+      "the slots' LAG hashing", [&] { changeSlotHashing(run, dice, /*removals=*/false); },
+      [&] { config->slotConfigNotifyAll(); });
 }
 
 }  // namespace Simulation

@@ -1,46 +1,77 @@
 // Another host may point a machine's input at an entity by name, at the one it watches already or
 // at another one for a while.
 
+#include "agent/AgentSm.gen.h"
 #include "chassis/ByName.h"
 #include "entities/Fhrp.gen.h"
 #include "entities/Ip.gen.h"
 #include "entities/Lag.gen.h"
 #include "entities/Mlag.gen.h"
+#include "entities/Routing.gen.h"
+#include "entities/SandConfig.gen.h"
+#include "entities/SandRouting.gen.h"
 #include "system/Changes.h"
 
 namespace Simulation {
 namespace {
 
 using Input = Zyl::Ptr<Zyl::Entity> (*)(Host::Chassis&);
+using Machine = Zyl::Value (*)(Host::Chassis&);
 
 struct Writer {
-  const char* machine;
+  Machine machine;
+  const char* machineName;
+  const char* kind;  ///< For the tally.
   const char* name;
   Input input;
 };
 
 #define MOUNTED(reader) \
   [](Host::Chassis& chassis) -> Zyl::Ptr<Zyl::Entity> { return chassis.reader(); }
+#define OF_CREATOR(machine)                                                                      \
+  [](Host::Chassis& chassis) -> Zyl::Value { return Host::byName(chassis.creator())(machine); }, \
+      machine, "inputs of " machine " re-pointed by name"
+#define OF_AGENT(machine)                                                                        \
+  [](Host::Chassis& chassis) -> Zyl::Value { return Host::byName(chassis.agentSm())(machine); }, \
+      machine, "inputs of " machine " re-pointed by name"
+#define OF_VRRP(machine)                                                            \
+  [](Host::Chassis& chassis) -> Zyl::Value {                                        \
+    return chassis.virtualRmacSm() ? Host::byName(chassis.virtualRmacSm())(machine) \
+                                   : Zyl::Value();                                  \
+  },                                                                                \
+      machine, "inputs of " machine " re-pointed by name"
 
 // clang-format off
 constexpr Writer writers[] = {
-    {"bridgingSm", "sysStatusIs", MOUNTED(sysStatus)},
-    {"bridgingSm", "configIs", MOUNTED(bridgingConfig)},
-    {"bridgingSm", "ethLagIntfStatusDirIs", MOUNTED(ethLagIntfStatusDir)},
-    {"bridgingSm", "brTopoConfigIs", MOUNTED(brTopoConfig)},
-    {"bridgingSm", "lagConfigDirIs", MOUNTED(lagConfigDir)},
-    {"lscsm", "sandStatusIs", MOUNTED(sysStatus)},
-    {"lscsm", "bridgingConfigIs", MOUNTED(bridgingConfig)},
-    {"lscsm", "intfVlanIdTableIs", MOUNTED(intfVlanIdTable)},
-    {"lscsm", "lagStatusDirIs", MOUNTED(lagStatusDir)},
-    {"rsdsm", "ipStatusIs", MOUNTED(ipStatus)},
-    {"rsdsm", "vrMacStatusIs", MOUNTED(vrMacStatus)},
-    {"rsdsm", "intfVlanIdTableIs", MOUNTED(intfVlanIdTable)},
-    {"rsdsm", "mlagStatusIs", MOUNTED(mlagStatus)},
-    {"rsdsm", "sandDmaStatusIs", MOUNTED(sandDmaStatus)},
+    {OF_CREATOR("bridgingSm"), "sysStatusIs", MOUNTED(sysStatus)},
+    {OF_CREATOR("bridgingSm"), "configIs", MOUNTED(bridgingConfig)},
+    {OF_CREATOR("bridgingSm"), "ethLagIntfStatusDirIs", MOUNTED(ethLagIntfStatusDir)},
+    {OF_CREATOR("bridgingSm"), "brTopoConfigIs", MOUNTED(brTopoConfig)},
+    {OF_CREATOR("bridgingSm"), "lagConfigDirIs", MOUNTED(lagConfigDir)},
+    {OF_CREATOR("lscsm"), "sandStatusIs", MOUNTED(sysStatus)},
+    {OF_CREATOR("lscsm"), "bridgingConfigIs", MOUNTED(bridgingConfig)},
+    {OF_CREATOR("lscsm"), "intfVlanIdTableIs", MOUNTED(intfVlanIdTable)},
+    {OF_CREATOR("lscsm"), "lagStatusDirIs", MOUNTED(lagStatusDir)},
+    {OF_CREATOR("rsdsm"), "ipStatusIs", MOUNTED(ipStatus)},
+    {OF_CREATOR("rsdsm"), "vrMacStatusIs", MOUNTED(vrMacStatus)},
+    {OF_CREATOR("rsdsm"), "intfVlanIdTableIs", MOUNTED(intfVlanIdTable)},
+    {OF_CREATOR("rsdsm"), "mlagStatusIs", MOUNTED(mlagStatus)},
+    {OF_CREATOR("rsdsm"), "sandDmaStatusIs", MOUNTED(sandDmaStatus)},
+    {OF_AGENT("routingStatusSm"), "routingInfoIs", MOUNTED(routingInfo)},
+    {OF_AGENT("routingStatusSm"), "routing6InfoIs", MOUNTED(routing6Info)},
+    {OF_AGENT("routingStatusSm"), "ipStatusIs", MOUNTED(ipStatus)},
+    {OF_AGENT("routingStatusSm"), "vrMacStatusIs", MOUNTED(vrMacStatus)},
+    {OF_AGENT("routingStatusSm"), "hwRouteStatusIs", MOUNTED(sandRouteStatus)},
+    {OF_AGENT("routingStatusSm"), "hwRoute6StatusIs", MOUNTED(sandRoute6Status)},
+    {OF_VRRP("aradVirtualRmacStatusReactor"), "vrMacStatusIs", MOUNTED(vrMacStatus)},
+    {OF_VRRP("aradVirtualRmacStatusReactor"), "mlagStatusIs", MOUNTED(mlagStatus)},
+    {OF_VRRP("aradVirtualRmacConfigReactor"), "configIs", MOUNTED(fhrpConfig)},
 };
 // clang-format on
 
+#undef OF_VRRP
+#undef OF_AGENT
+#undef OF_CREATOR
 #undef MOUNTED
 
 /// An empty entity of the input's type, where its type can be made by name alone.
@@ -58,7 +89,9 @@ void repointInput(Run& run, Dice& dice) {
   const Writer& writer = dice.pick(writers);
   const bool elsewhere = dice.oneIn(3);
   if (run.rig.phase() == Rig::Phase::stopped) return;
-  const Zyl::GenericIf machine = Host::byName(run.rig.chassis->creator())(writer.machine);
+  const Zyl::Value found = writer.machine(*run.rig.chassis);
+  if (found.isNone()) return;
+  const Zyl::GenericIf machine(found);
   try {
     machine.requireMember(writer.name);
   } catch (const Zyl::Exception&) {
@@ -68,13 +101,29 @@ void repointInput(Run& run, Dice& dice) {
   const auto other = elsewhere ? stranger(input) : nullptr;
   if (other) {
     run.took("inputs re-pointed by name at another entity and back");
-    run.tell("point {}'s {} at another entity and back", writer.machine, writer.name);
+    run.took(writer.kind);
+    run.tell("point {}'s {} at another entity and back", writer.machineName, writer.name);
     machine(writer.name, other);
   } else {
     run.took("inputs re-pointed by name at the entity they watch");
-    run.tell("point {}'s {} at what it watches", writer.machine, writer.name);
+    run.took(writer.kind);
+    run.tell("point {}'s {} at what it watches", writer.machineName, writer.name);
   }
   machine(writer.name, input);
+}
+
+/// The chassis limits are the agent's from its first configuration on: another one moves no range.
+void repointFruConfig(Run& run, Dice& dice) {
+  const auto agent = Zyl::uncheckedCast<AgentSm>(run.rig.chassis->agentSm());
+  if (!agent) return;
+  const auto mounted = run.rig.chassis->sysFruConfig();
+  const auto other = FruConfig::FruConfigIs("stranger");
+  other->maxGSysportsPerSlotIs(1 + dice.below(2 * mounted->maxGSysportsPerSlot()));
+  run.tell("point the agent's sysFruConfig at one of {} ports a slot and back",
+           other->maxGSysportsPerSlot());
+  run.took("the agent's FRU configuration re-pointed");
+  agent->sysFruConfigIs(other);
+  agent->sysFruConfigIs(mounted);
 }
 
 }  // namespace Simulation

@@ -7,6 +7,7 @@
 #include "chassis/ByName.h"
 #include "entities/KernelNetworkInfo.gen.h"
 #include "entities/Lag.gen.h"
+#include "entities/Qos.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "zyl/Activity.h"
 #include "zyl/Singleton.h"
@@ -63,11 +64,26 @@ Rig::Rig()
   chassis->sysCliConfig()->fabricResetDelayAfterProblemIs(2);
   chassis->sysCliConfig()->minFabricResetIntervalIs(20);
   chassis->sysCliConfig()->fabricResetTimeoutIs(10);
+  chassis->qosHwStatus()->readyIs(true);
 }
 
 Rig::Phase Rig::phase() const {
   if (!chassis->agentSm()) return Phase::stopped;
   return chassis->hwSyncSm() ? Phase::running : Phase::built;
+}
+
+void Rig::buildAgent() {
+  mapValidWhenBuilt_ = status->portMapValid();
+  chassis->buildAgent();
+}
+
+void Rig::startAgent() {
+  mapValidWhenBuilt_ = status->portMapValid();
+  chassis->startAgent();
+}
+
+bool Rig::mapValidWhenBuilt() const {
+  return phase() == Phase::stopped ? status->portMapValid() : mapValidWhenBuilt_;
 }
 
 bool Rig::standby() const {
@@ -81,15 +97,15 @@ void Rig::settle() {
   Zyl::activityManager().advance(0);
 }
 
-void Rig::publishAsPeer(const Zyl::Name& topology, U16 firstChoice) {
-  if (!chassis->brTopoConfig()->topoConfigHas(topology)) {
-    status->swTopoIdDel(topology);
-  } else if (!status->swTopoIdHas(topology)) {
+SwTopoId Rig::publishAsPeer(const Zyl::Name& topology, U16 firstChoice) {
+  if (!chassis->brTopoConfig()->topoConfigHas(topology)) return status->swTopoIdDel(topology);
+  if (!status->swTopoIdHas(topology)) {
     std::set<U16> taken;
     for (const auto& [_, id] : status->swTopoIdIterator()) taken.insert(id.value());
     while (taken.contains(firstChoice)) ++firstChoice;
     status->swTopoIdIs(topology, SwTopoId(firstChoice));
   }
+  return SwTopoId::null();
 }
 
 Zyl::Ptr<Host::Card> Rig::cardOf(IntfId port) const {
@@ -140,6 +156,23 @@ bool Rig::holdsMemberId(IntfId port) const {
     if (lag->memberIdHas(port)) return true;
   }
   return false;
+}
+
+bool Rig::isFull(IntfId lag) const {
+  const auto placed = status->lagStatus(lag);
+  if (!placed) return false;
+  U32 held = 0;
+  for (const auto& [_, id] : placed->memberIdIterator()) held += id.value() < maxMembersPerLag;
+  for (const IntfId port : membersOf(lag)) held += isContested(port) && !placed->memberIdHas(port);
+  return held >= maxMembersPerLag;
+}
+
+std::string Rig::memberList(IntfId lag) const {
+  std::string list;
+  if (const auto listed = chassis->ethLagIntfStatusDir()->intfStatus(lag)) {
+    for (const auto& [port, _] : listed->memberIterator()) list += Zyl::text(port) + ',';
+  }
+  return list;
 }
 
 }  // namespace Simulation

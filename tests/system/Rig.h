@@ -33,6 +33,7 @@ inline constexpr std::array<U16, 5> internalVlans{1006, 1007, 1008, 1009, 1010};
 inline constexpr std::array topologyNames{"Mst0", "Mst1", "Mst2"};
 /// Groups 1 and 5 share their MACs' upper bits, and 9 does not.
 inline constexpr std::array<U32, 3> vrrpGroups{1, 5, 9};
+inline constexpr std::array hashingProfiles{"Alpha", "Beta"};
 inline const std::array vrrpIntfs{IntfId("Vlan10"), IntfId("Ethernet3/1")};
 const Intfs& allPorts();
 const Intfs& allLags();
@@ -52,10 +53,18 @@ class Rig {
   Phase phase() const;
   bool standby() const;
 
+  /// Builds the agent, noting the port map as the agent finds it: the start goes by that, whatever
+  /// the cards handed over before it write meanwhile.
+  void buildAgent();
+  void startAgent();
+  /// Whether the map was valid when the running or built agent was built, or the next one would be.
+  bool mapValidWhenBuilt() const;
+
   /// Runs the loop until nothing is due, with the other supervisor's ids up to date.
   void settle();
   /// What the active supervisor would publish for one topology, while this one is the standby.
-  void publishAsPeer(const Zyl::Name& topology, U16 firstChoice);
+  /// Gives the id that it frees, if it frees one.
+  SwTopoId publishAsPeer(const Zyl::Name& topology, U16 firstChoice);
 
   Zyl::Ptr<Host::Card> cardOf(IntfId port) const;
   bool isOnReadyCard(IntfId port) const;
@@ -67,10 +76,18 @@ class Rig {
   bool wantsHardware(IntfId lag) const;
   bool isContested(IntfId port) const;
   bool holdsMemberId(IntfId port) const;
+  /// Whether every usable member id of the placed LAG is held, or would be if each contested
+  /// member held one: a port walked while a contested one still held its id found the LAG full.
+  bool isFull(IntfId lag) const;
+  /// The members, as one subject for an excuse that lasts until they change.
+  std::string memberList(IntfId lag) const;
 
   const Zyl::Ptr<SandDmaDriver> driver;
   const Zyl::Ptr<Host::Chassis> chassis;
   const Zyl::Ptr<Status> status;
+
+ private:
+  bool mapValidWhenBuilt_ = false;
 };
 
 }  // namespace Simulation

@@ -110,6 +110,15 @@ Outcome shorten(const Recipe& recipe, Steps steps, Outcome outcome) {
   return outcome;
 }
 
+/// The agent's words on the VRRP configuration.
+void hearVrrpConfig(Run& run) {
+  for (const std::string& line : Testing::takeLog()) {
+    if (line.starts_with("VRRP_CONFIGURED_ADDRESSES_INCOMPATIBLE:"))
+      run.saidVrrpIncompatible = true;
+    if (line.starts_with("VRRP_CONFIGURED_ADDRESSES_COMPATIBLE:")) run.saidVrrpIncompatible = false;
+  }
+}
+
 }  // namespace
 
 Run::Run(Driver driver, U32 seed, Tally& tally) : driver(driver), tally(tally), judge(tally) {
@@ -124,9 +133,12 @@ void Run::take(U32 step) {
 }
 
 void Run::buildAgent(bool slowCopier) {
+  // A new agent speaks afresh.
+  hearVrrpConfig(*this);
+  saidVrrpIncompatible = false;
   grantExcuses(rig, judge);
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
-  rig.chassis->buildAgent();
+  rig.buildAgent();
   const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
   if (slowCopier) copier("backlogQuantumIs", 0.0);
 }
@@ -140,6 +152,7 @@ void Run::initAgent() {
 void Run::check() {
   if (rig.phase() == Rig::Phase::stopped) buildAgent(/*slowCopier=*/false);
   if (rig.phase() == Rig::Phase::built) initAgent();
+  if (!misbehaving.empty()) checkBesideMisbehavingCards();
   pullMisbehavingCards(*this);
   grantExcuses(rig, judge);
   tell("settle and check");
@@ -149,16 +162,32 @@ void Run::check() {
   checkNothingEscaped(judge);
   checkIds(rig, judge);
   checkVrrp(rig, judge);
+  hearVrrpConfig(*this);
+  checkVrrpConfig(rig, judge, saidVrrpIncompatible);
+  // A refused call changes the driver alone: what the agent publishes holds all the same.
+  checkPortMap(rig, judge);
+  checkMacTableUpdater(rig, judge);
+  checkLagDestinations(rig, judge);
+  checkPublished(rig, judge);
   if (driver == Driver::reliable) {
-    checkPortMap(rig, judge);
-    checkMacTableUpdater(rig, judge);
-    checkLagDestinations(rig, judge);
     checkDriver(rig, judge);
+    checkSampling(rig, judge);
     checkVerification(rig, judge);
   } else {
     Testing::takeVerificationFailures();  // A refused call is just what verification reports.
   }
   judge.endRound();
+}
+
+/// The cards that behave are judged while the others are still there.
+void Run::checkBesideMisbehavingCards() {
+  grantExcuses(rig, judge);
+  tell("settle and check beside the cards that published what they should not");
+  rig.settle();
+  grantExcuses(rig, judge);
+  checkNothingEscaped(judge);
+  checkIds(rig, judge);
+  checkPortMapBeside(rig, judge, misbehaving);
 }
 
 std::optional<std::string> simulate(Driver driver, U32 seed, U32 changes, Tally& tally) {

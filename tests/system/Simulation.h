@@ -31,6 +31,7 @@ class Run {
 
   /// Brings the agent up if it is not, lets things settle and applies the rules.
   void check();
+  void checkBesideMisbehavingCards();
   void buildAgent(bool slowCopier);
   void initAgent();
 
@@ -41,6 +42,8 @@ class Run {
   std::vector<std::string> story;
   /// The slots of the cards that published what they should not, until they are pulled.
   std::set<U32> misbehaving;
+  /// Whether the running agent's last word on the configured VRRP addresses was that they clash.
+  bool saidVrrpIncompatible = false;
 };
 
 /// Makes one random change, or none; see `Run`.

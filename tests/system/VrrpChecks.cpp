@@ -1,5 +1,7 @@
 #include <optional>
 
+#include "entities/Fhrp.gen.h"
+#include "entities/Mlag.gen.h"
 #include "entities/SandRouting.gen.h"
 #include "system/Checks.h"
 
@@ -9,6 +11,8 @@ void checkVrrp(const Rig& rig, Judge& judge) {
   const auto inUse = rig.chassis->vrMacStatus();
   const auto leftOut = rig.chassis->virtualMacsStatus();
   const auto groups = rig.chassis->fhrpHwStatus();
+  const bool displaced = !inUse->teskVirtualMac().isZero() ||
+                         Mlag::isPeerMacRoutingStatusEnabled(rig.chassis->mlagStatus());
   std::optional<Umbric::EthAddr> smallest;
   for (const auto& [vrMac, present] : inUse->vrrpVirtualMacIterator()) {
     if (present && (!smallest || vrMac.mac() < *smallest)) smallest = vrMac.mac();
@@ -21,8 +25,10 @@ void checkVrrp(const Rig& rig, Judge& judge) {
       continue;
     }
     judge
-        .expect("a VRRP MAC is left out when it does not share the smallest one's upper bits",
-                listed != routerMacMsbsAreEqual(vrMac.mac(), *smallest))
+        .expect(
+            "a VRRP MAC is left out when it does not share the smallest one's upper bits, "
+            "or while another feature holds the router MACs",
+            listed == (displaced || !routerMacMsbsAreEqual(vrMac.mac(), *smallest)))
         .about("{} of {} is{} left out", vrMac.mac(), vrMac.intfId(), listed ? "" : " not");
   }
   for (const auto& [vrMac, listed] : leftOut->unprogrammedVirtualRouterMacIterator()) {
@@ -39,6 +45,28 @@ void checkVrrp(const Rig& rig, Judge& judge) {
                 groups->vrrpUnprogrammedVrId(Routing::Fhrp::VrId(group)) == anyLeftOut)
         .about("group {}", group);
   }
+}
+
+/// The agent says so when the configured groups' MACs stop sharing their upper bits, and again when
+/// they share them once more.
+void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible) {
+  using Routing::Fhrp::getVirtualMacAddress;
+  std::vector<Umbric::EthAddr> macs;
+  for (const auto& [intf, config] :
+       rig.chassis->fhrpConfig()->vrrpConfig()->vrrpIntfConfigIterator()) {
+    for (const auto& [group, router] : config->virtualRouterConfigIterator()) {
+      if (!router->primaryAddr().isZero() || router->secondaryAddrsCount() > 0)
+        macs.push_back(getVirtualMacAddress(group, Umbric::AddressFamily::ipv4));
+      if (router->ip6AddrsCount() > 0)
+        macs.push_back(getVirtualMacAddress(group, Umbric::AddressFamily::ipv6));
+    }
+  }
+  bool incompatible = false;
+  for (const Umbric::EthAddr mac : macs) incompatible |= !routerMacMsbsAreEqual(macs.front(), mac);
+  judge
+      .expect("the agent says whether the configured VRRP addresses suit the chips",
+              saidIncompatible == incompatible)
+      .about("it says they are {}compatible", saidIncompatible ? "in" : "");
 }
 
 }  // namespace Simulation

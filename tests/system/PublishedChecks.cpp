@@ -1,0 +1,175 @@
+// What the agent publishes for others, from the inputs alone.
+
+#include "entities/Bridging.gen.h"
+#include "entities/Ip.gen.h"
+#include "entities/MrouteLib.gen.h"
+#include "entities/Routing.gen.h"
+#include "entities/SandConfig.gen.h"
+#include "entities/SandRouting.gen.h"
+#include "entities/Sflow.gen.h"
+#include "entities/VirtualCable.gen.h"
+#include "system/Checks.h"
+
+namespace Simulation {
+namespace {
+
+const Umbric::IpAddr allPimRouters("224.0.0.13");
+
+/// A VLAN that carries several IP interfaces follows one of them.
+void checkPim(const Rig& rig, Judge& judge) {
+  std::map<U16, std::set<bool>> wanted;
+  for (const auto& [intf, status] : rig.chassis->ipStatus()->ipIntfStatusIterator()) {
+    const auto vlan = rig.chassis->intfVlanIdTable()->intfIdToVlanId(intf);
+    if (!vlan.isNull()) wanted[vlan.value()].insert(status->mcaddrHas(allPimRouters));
+  }
+  const auto published = rig.status->pimEnabled();
+  for (const auto& [vlan, states] : wanted) {
+    const bool enabled = published && published->pimVlanEnabled(Bridging::VlanId(vlan));
+    judge
+        .expect("PIM is enabled on a VLAN as its IP interface is in the PIM routers' group",
+                states.contains(enabled))
+        .about("VLAN {} is{} enabled", vlan, enabled ? "" : " not");
+  }
+  if (!published) return;
+  for (const auto& [vlan, _] : published->pimVlanEnabledIterator()) {
+    judge
+        .expect("PIM is enabled only on a VLAN with an IP interface", wanted.contains(vlan.value()))
+        .about("VLAN {}", vlan);
+  }
+}
+
+/// A member that nothing else contends with: on a port of its own, named by one group alone, with
+/// a tag that no other member over its mux interface has.
+bool isPlain(const Rig& rig, const VirtualCable::Config& config, IntfId mux,
+             const VirtualCable::VcableIntf& member) {
+  const IntfId intf = member.intfId();
+  if (intf == mux || config.groupsHas(intf) || !rig.isOnReadyCard(intf) ||
+      !rig.isOnReadyCard(mux)) {
+    return false;
+  }
+  for (const auto& [otherMux, group] : config.groupsIterator()) {
+    for (const auto& [other, otherMember] : group->vcableIntfIterator()) {
+      if (other == intf && otherMux != mux) return false;
+      if (otherMux == mux && other != intf && otherMember.tag() == member.tag()) return false;
+    }
+  }
+  return true;
+}
+
+void checkCables(const Rig& rig, Judge& judge) {
+  const auto config = rig.chassis->vcableConfig();
+  const auto status = rig.chassis->vcableStatus();
+  for (const auto& [mux, group] : status->groupsIterator()) {
+    const auto configured = config->groups(mux);
+    for (const auto& [intf, member] : group->vcableIntfIterator()) {
+      judge
+          .expect("a cable publishes only its configured members",
+                  configured && configured->vcableIntfHas(intf) &&
+                      configured->vcableIntf(intf) == member && status->vcableEnabled(intf))
+          .about("{} over {} with tag {}", intf, mux, member.tag());
+    }
+  }
+  for (const auto& [intf, _] : status->vcableEnabledIterator()) {
+    const auto carried = [&] {
+      for (const auto& [mux, group] : status->groupsIterator()) {
+        if (group->vcableIntfHas(intf)) return true;
+      }
+      return false;
+    };
+    judge.expect("a cable enables only the members that it publishes", carried()).about("{}", intf);
+  }
+  for (const auto& [mux, group] : config->groupsIterator()) {
+    for (const auto& [intf, member] : group->vcableIntfIterator()) {
+      if (!isPlain(rig, *config, mux, member)) continue;
+      const auto published = status->groups(mux);
+      judge
+          .expect("a cable publishes each configured member that nothing contends with",
+                  published && published->vcableIntfHas(intf))
+          .about("{} over {} with tag {}", intf, mux, member.tag());
+    }
+  }
+}
+
+void checkRouting(const Rig& rig, Judge& judge) {
+  const auto& chassis = *rig.chassis;
+  judge
+      .expect("the routing flags are published as they are set",
+              chassis.sandRouteStatus()->routing() == chassis.routingInfo()->routing() &&
+                  chassis.sandRoute6Status()->routing() == chassis.routing6Info()->routing())
+      .about("{} and {}", chassis.sandRouteStatus()->routing(),
+             chassis.sandRoute6Status()->routing());
+  const Umbric::EthAddr mac = chassis.vrMacStatus()->teskVirtualMac();
+  const Umbric::EthAddr published = chassis.sandVirtualRouterStatus()->virtualRouterMacAddress();
+  judge.expect("the virtual router MAC is published as it is set", published == mac)
+      .about("{} for {}", published, mac);
+}
+
+/// The chips number the polynomials their own way, and one of them means no flow hashing.
+U8 hwPolynomialOf(const LagHashingProfile& profile) {
+  constexpr U8 noFlowHashing = 12;
+  constexpr U8 renumbered = 3;
+  constexpr U8 renumberedTo = 13;
+  if (!profile.lagFlowHashOn()) return noFlowHashing;
+  return profile.lagHashPolynomial() == renumbered ? renumberedTo : profile.lagHashPolynomial();
+}
+
+/// A slot hashes by the profile that it names, or by the global one if it names none that exists.
+void checkHashing(const Rig& rig, Judge& judge) {
+  const auto cli = rig.chassis->sysCliConfig();
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    if (!card->cellSm() || card->fruConfig()->fapConfigs() == 0) continue;
+    const auto own = cli->lagHashingProfiles(rig.chassis->loadBalanceConfig()->slotConfig(slot));
+    const LagHashingProfile& profile = own ? *own : *cli->globalLagHashing();
+    const auto hashing = rig.status->slotLagHashing(slot);
+    judge
+        .expect("a card hashes its LAGs by its slot's profile",
+                hashing && hashing->l3LagHashOn() == profile.l3LagHashOn() &&
+                    hashing->lagHashSymmetric() == profile.lagHashSymmetric() &&
+                    hashing->lagHashSeed() == profile.lagHashSeed() &&
+                    hashing->lagHashPolynomial().value() == hwPolynomialOf(profile))
+        .about("{} by {}", card->name(), profile.name());
+  }
+}
+
+/// A rate of 0 asks for nothing, and the last rate stays.
+void checkSampleRate(const Rig& rig, Judge& judge) {
+  const U32 request = rig.chassis->sflowHwConfig()->sampleRate();
+  const U32 published = rig.chassis->sflowHwStatus()->sampleRate();
+  if (request == 0) return;
+  judge.expect("the sample rate is published as it is set", published == request)
+      .about("{} for {}", published, request);
+}
+
+void checkSnooping(const Rig& rig, Judge& judge) {
+  const U32 snooping = rig.chassis->igmpSnoopingStatus()->vlanStatusCount();
+  judge
+      .expect("IGMP is trapped while a VLAN snoops",
+              rig.status->igmpTrappingEnabled() == (snooping > 0))
+      .about("{} VLANs snoop", snooping);
+}
+
+}  // namespace
+
+void checkSampling(const Rig& rig, Judge& judge) {
+  const U32 request = rig.chassis->sflowHwConfig()->sampleRate();
+  if (request == 0) return;
+  for (const FapType type : {FapType::petraB, FapType::arad}) {
+    const SandDmaSflowRate rate = rig.driver->sflowRate(type);
+    judge
+        .expect("the driver samples at the rate that is set",
+                rate.swSampleRate() == request && rate.hwSampleRate() > 0 &&
+                    rate.hwSampleRate() <= request + 1)
+        .about("{} at {} and {} for {}", type, rate.swSampleRate(), rate.hwSampleRate(), request);
+  }
+}
+
+void checkPublished(const Rig& rig, Judge& judge) {
+  checkRouting(rig, judge);
+  checkHashing(rig, judge);
+  checkSampleRate(rig, judge);
+  checkSnooping(rig, judge);
+  checkPim(rig, judge);
+  checkCables(rig, judge);
+}
+
+}  // namespace Simulation
