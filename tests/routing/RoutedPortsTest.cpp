@@ -49,6 +49,16 @@ class RoutedPorts : public Testing::ChassisTest {
     return takeVerificationFailures();
   }
 
+  /// The virtual router MAC `tesk`, and `peer` as the peer's router MAC.
+  void startWithRouterMacs() {
+    chassis->vrMacStatus()->teskVirtualMacIs(tesk);
+    chassis->mlagStatus()->peerMacAddrIs(peer);
+    chassis->mlagStatus()->peerMacRoutingEnabledIs(true);
+    chassis->startAgent();
+  }
+
+  const EthAddr tesk{"02:00:00:00:00:01"}, peer{"02:00:00:00:00:02"}, next{"02:00:00:00:00:03"};
+
   Testing::Lines callsOfRepair(const std::string& text) {
     driver->procTextIs(text);
     driver->recordingIs(true);
@@ -102,12 +112,8 @@ TEST_F(RoutedPorts, OnlyPortsSubInterfacesAndCreatedPortChannelsGetOne) {
 }
 
 TEST_F(RoutedPorts, RouterMacsReachTheDriver) {
-  const EthAddr tesk("02:00:00:00:00:01"), peer("02:00:00:00:00:02"), next("02:00:00:00:00:03");
   const auto mlag = chassis->mlagStatus();
-  chassis->vrMacStatus()->teskVirtualMacIs(tesk);
-  mlag->peerMacAddrIs(peer);
-  mlag->peerMacRoutingEnabledIs(true);
-  chassis->startAgent();
+  startWithRouterMacs();
   EXPECT_EQ(driver->virtualMac(), tesk);
   EXPECT_EQ(driver->peerRouterMac(), peer);
 
@@ -125,12 +131,8 @@ TEST_F(RoutedPorts, RouterMacsReachTheDriver) {
 // The new agent's configuration starts with zero MACs, so a zero MAC must reach the driver all the
 // same, and a changed one only once.
 TEST_F(RoutedPorts, ARestartProgramsTheRouterMacsThatChangedMeanwhile) {
-  const EthAddr tesk("02:00:00:00:00:01"), peer("02:00:00:00:00:02"), next("02:00:00:00:00:03");
   const auto mlag = chassis->mlagStatus();
-  chassis->vrMacStatus()->teskVirtualMacIs(tesk);
-  mlag->peerMacAddrIs(peer);
-  mlag->peerMacRoutingEnabledIs(true);
-  chassis->startAgent();
+  startWithRouterMacs();
   const auto macCalls = [&] {
     Testing::Lines calls = driver->takeCalls();
     std::erase_if(calls, [](const auto& call) { return call.find("MacSet") == std::string::npos; });
