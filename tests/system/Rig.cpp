@@ -169,9 +169,7 @@ bool Rig::isFull(IntfId lag) const {
 
 std::string Rig::memberList(IntfId lag) const {
   std::string list;
-  if (const auto listed = chassis->ethLagIntfStatusDir()->intfStatus(lag)) {
-    for (const auto& [port, _] : listed->memberIterator()) list += Zyl::text(port) + ',';
-  }
+  for (const IntfId port : membersOf(lag)) list += Zyl::text(port) + ',';
   return list;
 }
 

@@ -79,7 +79,7 @@ class Rig {
   /// Whether every usable member id of the placed LAG is held, or would be if each contested
   /// member held one: a port walked while a contested one still held its id found the LAG full.
   bool isFull(IntfId lag) const;
-  /// The members, as one subject for an excuse that lasts until they change.
+  /// The members that the agent carries, as one subject for an excuse that lasts until they change.
   std::string memberList(IntfId lag) const;
 
   const Zyl::Ptr<SandDmaDriver> driver;
