@@ -103,7 +103,7 @@ void TopoPortSm::doUpdateSysPortId() {
   ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " port {}", intfId());
   const U16 sysPort = currentSysPort();
   if (sysPort != sysPortId()) {
-    vacateSysPort();
+    leaveSysPort();
     moveTo(sysPort);
     handleState();
   } else if (isPhysical(sysPort)) {
@@ -114,6 +114,14 @@ void TopoPortSm::doUpdateSysPortId() {
 void TopoPortSm::doPrepareToDie() {
   ZYL_TRACE(topoTraceHandle(), 8, "TopoPortSm going away {} topo {} topoId={}", intfId(),
             topoName(), topoId());
+  vacateSysPort();
+}
+
+/// A member's port is its LAG's to write, but one that the member no longer has is nobody's: it
+/// would go on forwarding for whatever interface the port map gives it next.
+void TopoPortSm::leaveSysPort() {
+  const auto topology = topoSm();
+  if (topology && isLagMember()) return topology->releaseSysPort(sysPortId(), intfId());
   vacateSysPort();
 }
 

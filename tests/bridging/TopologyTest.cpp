@@ -228,7 +228,10 @@ TEST_F(Topologies, EveryTopologyFollowsThePortMap) {
     return ElementsAre(write(port, forwarding, 1), write(port, forwarding, 2));
   };
   EXPECT_THAT(stateCallsOf([&] { status->portMapVersionNumberInc(1); }), bothWrite(true));
-  EXPECT_THAT(stateCallsOf([&] { card->readyIs(false); }), bothWrite(false));
+  // The member's port is its LAG's to write, until the port map takes it from the member.
+  EXPECT_THAT(stateCallsOf([&] { card->readyIs(false); }),
+              ElementsAre(write(sysPort(1), false, 1), write(sysPort(2), false, 1),
+                          write(sysPort(1), false, 2), write(sysPort(2), false, 2)));
   EXPECT_THAT(stateCallsOf([&] { card->readyIs(true); }), bothWrite(true));
   lags->leave(po(1), et(2));
   EXPECT_TRUE(driver->forwarding(2, sysPort(2)));
