@@ -9,13 +9,9 @@ bool isStopped(const Rig& rig) { return rig.phase() == Rig::Phase::stopped; }
 
 void excuseSoftwareLag(const Rig& rig, Judge& judge, const LagStatus& lag, IntfId member) {
   const SystemPhyPortId destination = lag.lagDestId().systemPhyPortId();
-  if (!destination.isNull()) {
-    if (rig.status->intfName(destination) != member) judge.grant(portShared, destination);
-    return;
+  if (!destination.isNull() && rig.status->intfName(destination) != member) {
+    judge.grant(portShared, destination);
   }
-  const auto card = rig.cardOf(member);
-  const bool comesAlone = card && (card->portChangeUnseen() || card->removedPortCount() > 0);
-  if (comesAlone || !lag.memberIdHas(member)) judge.grant(arrivalUnnoticed, lag.intfId());
 }
 
 void excuseLags(const Rig& rig, Judge& judge) {

@@ -9,8 +9,6 @@ namespace Simulation {
 inline constexpr Excuse overflowed{"a member that found its LAG full gets no id later"};
 inline constexpr Excuse grewUnseen{
     "a software LAG that grew unseen and found no index waits for a member to change"};
-inline constexpr Excuse arrivalUnnoticed{
-    "a software LAG looks again only when a whole card comes up with a member that holds an id"};
 
 inline constexpr Excuse awaitsCard{
     "a map found invalid at the start stays so until the cards have reported ready"};

@@ -83,7 +83,6 @@ void checkLagDestinations(const Rig& rig, Judge& judge) {
     const SystemPhyPortId actual = destination.systemPhyPortId();
     const auto expected = rig.status->systemPhyPortId(members.empty() ? IntfId() : members.front());
     judge.expect("a software LAG sends to its member's port", actual == expected)
-        .unlessNow(arrivalUnnoticed, actual.isNull() && judge.plead(arrivalUnnoticed, lag))
         .about("{} sends to {}, not to {}", lag, actual, expected);
   }
 }
