@@ -52,12 +52,16 @@ void sendAsNotice(Run& run, Dice& dice, Notice& notice, std::string_view kind,
 }
 
 /// The ports of the LAG that hold a usable id.
+/// A contested member counts, as the walk finds the LAG full while one still holds its id.
 std::set<IntfId> idHolders(const Run& run, IntfId lag) {
   std::set<IntfId> holders;
-  if (const auto placed = run.rig.status->lagStatus(lag)) {
-    for (const auto& [port, id] : placed->memberIdIterator()) {
-      if (id.value() < maxMembersPerLag) holders.insert(port);
-    }
+  const auto placed = run.rig.status->lagStatus(lag);
+  if (!placed) return holders;
+  for (const auto& [port, id] : placed->memberIdIterator()) {
+    if (id.value() < maxMembersPerLag) holders.insert(port);
+  }
+  for (const IntfId port : run.rig.membersOf(lag)) {
+    if (run.rig.isContested(port)) holders.insert(port);
   }
   return holders;
 }
