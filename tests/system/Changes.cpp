@@ -555,6 +555,7 @@ constexpr Change changes[] = {
     {5, changeHashingProfilesByKey}, {15, changeHashingField}, {10, changeSlotHashingByKey},
     {10, changeSampling}, {10, changeSnooping}, {30, changeVrrpConfig},
     {5, noticeHashingProfiles}, {5, noticeSlotHashing},
+    {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
 };
 // clang-format on
 

@@ -43,6 +43,9 @@ void noticePimGroups(Run& run, Dice& dice);
 void noticeQosMaps(Run& run, Dice& dice);
 void noticeHashingProfiles(Run& run, Dice& dice);
 void noticeSlotHashing(Run& run, Dice& dice);
+void noticeVrrpInterfaces(Run& run, Dice& dice);
+void noticeVrrpGroups(Run& run, Dice& dice);
+void noticeVrrpAddresses(Run& run, Dice& dice);
 
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);

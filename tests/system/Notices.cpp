@@ -6,11 +6,14 @@
 #include "agent/Root.gen.h"
 #include "bridging/BridgingSm.gen.h"
 #include "bridging/Topology.gen.h"
+#include "entities/Fhrp.gen.h"
 #include "entities/Ip.gen.h"
 #include "entities/Lag.gen.h"
 #include "entities/Qos.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "routing/Pim.gen.h"
+#include "routing/VirtualRmac.gen.h"
+#include "routing/VrrpConfig.gen.h"
 #include "system/Changes.h"
 #include "system/Excuses.h"
 #include "system/Notice.h"
@@ -87,6 +90,20 @@ void excuseOverflow(Run& run, IntfId lag, const std::set<IntfId>& holdersBefore)
 
 Zyl::Ptr<BridgingSm> bridgingSm(const Run& run) {
   return run.rig.chassis->creator() ? creator(run)->bridgingSm() : nullptr;
+}
+
+using VrrpReactor = Hardware::Sand::AradVirtualRmacConfigReactor;
+
+Zyl::Ptr<VrrpReactor> vrrpReactor(const Run& run) {
+  const auto machine = Zyl::uncheckedCast<Hardware::Sand::AradVirtualRmacCompatibilitySm>(
+      run.rig.chassis->virtualRmacSm());
+  return machine ? machine->aradVirtualRmacConfigReactor() : nullptr;
+}
+
+Zyl::Ptr<VrrpReactor::ZylVrrpIntfConfig> vrrpIntfWatcher(const Run& run, IntfId intf) {
+  const auto reactor = vrrpReactor(run);
+  const auto top = reactor ? reactor->zylVrrpConfig() : nullptr;
+  return top ? top->zylVrrpIntfConfig(intf) : nullptr;
 }
 
 }  // namespace
@@ -228,6 +245,63 @@ void noticeSlotHashing(Run& run, Dice& dice) {
       run, dice, notice, "whole-collection notices of the slots' LAG hashing",
       "the slots' LAG hashing", [&] { changeSlotHashing(run, dice, /*removals=*/false); },
       [&] { config->slotConfigNotifyAll(); });
+}
+
+void noticeVrrpInterfaces(Run& run, Dice& dice) {
+  const auto config = run.rig.chassis->fhrpConfig()->vrrpConfig();
+  Notice notice;
+  if (const auto reactor = vrrpReactor(run)) {
+    notice.holdOff(reactor->zylVrrpConfig(), &VrrpReactor::ZylVrrpConfig::zylConfig);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of the VRRP interfaces", "the VRRP interfaces",
+      [&] { changeVrrpConfig(run, dice); }, [&] { config->vrrpIntfConfigNotifyAll(); });
+}
+
+void noticeVrrpGroups(Run& run, Dice& dice) {
+  const IntfId intf = dice.pick(vrrpIntfs);
+  const auto intfConfig = run.rig.chassis->fhrpConfig()->vrrpConfig()->vrrpIntfConfig(intf);
+  if (!intfConfig) return;
+  Notice notice;
+  notice.holdOff(vrrpIntfWatcher(run, intf), &VrrpReactor::ZylVrrpIntfConfig::zylConfig);
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of an interface's VRRP groups",
+      Zyl::format("the VRRP groups of {}", intf), [&] { changeVrrpConfig(run, dice); },
+      [&] { intfConfig->virtualRouterConfigNotifyAll(); });
+}
+
+/// Only the address lists are told as a whole: a primary address changed unannounced would stay
+/// unheard.
+void noticeVrrpAddresses(Run& run, Dice& dice) {
+  const IntfId intf = dice.pick(vrrpIntfs);
+  const Routing::Fhrp::VrId group(dice.pick(vrrpGroups));
+  const auto intfConfig = run.rig.chassis->fhrpConfig()->vrrpConfig()->vrrpIntfConfig(intf);
+  const auto router = intfConfig ? intfConfig->virtualRouterConfig(group) : nullptr;
+  if (!router) return;
+  const bool ip6 = dice.oneIn(2);
+  Notice notice;
+  if (const auto watcher = vrrpIntfWatcher(run, intf)) {
+    notice.holdOff(watcher->zylVrrpVirtualRouterConfig(group),
+                   &VrrpReactor::ZylVrrpVirtualRouterConfig::zylConfig);
+  }
+  sendAsNotice(
+      run, dice, notice, "whole-collection notices of a VRRP group's addresses",
+      Zyl::format("the {} addresses of VRRP group {} of {}", ip6 ? "IPv6" : "IPv4", group, intf),
+      [&] {
+        const U32 host = 1 + dice.below(2);
+        if (ip6) {
+          const Umbric::Ip6Addr addr(Zyl::format("fe80::{}:{}", group.value(), host));
+          const bool add = !router->ip6AddrsHas(addr);
+          run.tell("VRRP group {} of {} {} {}", group, intf, add ? "gains" : "loses", addr);
+          add ? router->ip6AddrsIs(addr, true) : void(router->ip6AddrsDel(addr));
+        } else {
+          const Umbric::IpAddr addr(Zyl::format("10.0.{}.{}", group.value(), host));
+          const bool add = !router->secondaryAddrsHas(addr);
+          run.tell("VRRP group {} of {} {} {}", group, intf, add ? "gains" : "loses", addr);
+          add ? router->secondaryAddrsIs(addr, true) : void(router->secondaryAddrsDel(addr));
+        }
+      },
+      [&] { ip6 ? router->ip6AddrsNotifyAll() : router->secondaryAddrsNotifyAll(); });
 }
 
 }  // namespace Simulation
