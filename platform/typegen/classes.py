@@ -61,14 +61,16 @@ class Range(Declared):
         self.constants = {k: self.number(v) for k, v in definition.get("constants", {}).items()}
         if "values" in definition:
             valid = [self.number(value) for value in definition["values"]]
+            ends = [min(valid), max(valid)]
             self.condition = " || ".join(f"number == {value}" for value in valid)
         elif len(definition.get("range", [])) == 2:
             lowest, highest = map(self.number, definition["range"])
             valid = range(lowest, highest + 1)
+            ends = [lowest, highest]
             self.condition = f"number >= {lowest} && number <= {highest}"
         else:
             type_.fail("needs 'range: [lowest, highest]' or 'values'")
-        numbers = [min(valid), max(valid), *self.constants.values()]
+        numbers = [*ends, *self.constants.values()]
         if not all(self.fits(number) for number in numbers):
             type_.fail(f"its numbers do not all fit a {self.number_type()}")
         default = definition.get("default", str(valid[0]))
