@@ -332,6 +332,18 @@ TEST_F(MonitorStatesTest, EveryHandlerTracesItsEntry) {
        [&] { config->cliShutdownFe600Is("Fabric1/0", true); }},
       {"handleEvent() 2000", [&] { status->eventIs(2000, "x"); }},
       {"doOnFapWithMalResets() Fap fabricNone", [&] { monitor()->doOnFapWithMalResets("Fap"); }},
+      {"doOnFe600RtpFifoDiscards() Fe fabricNone",
+       [&] { monitor()->doOnFe600RtpFifoDiscards("Fe"); }},
+      {"doOnFe600DcmFifoDiscards() Fe fabricNone",
+       [&] { monitor()->doOnFe600DcmFifoDiscards("Fe"); }},
+      {"doOnFe600DcqDclFifoDiscards() Fe fabricNone",
+       [&] { monitor()->doOnFe600DcqDclFifoDiscards("Fe"); }},
+      {"doOnFe600DcqDchFifoDiscards() Fe fabricNone",
+       [&] { monitor()->doOnFe600DcqDchFifoDiscards("Fe"); }},
+      {"doOnFapWithSerdesCrcErrors() Fap fabricNone",
+       [&] { monitor()->doOnFapWithSerdesCrcErrors("Fap"); }},
+      {"doOnFe600WithSerdesCrcErrors() Fe fabricNone",
+       [&] { monitor()->doOnFe600WithSerdesCrcErrors("Fe"); }},
   };
   for (const auto& [entry, action] : cases) {
     const Testing::TraceCapture trace("SandMonitor/7");
