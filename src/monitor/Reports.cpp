@@ -41,26 +41,26 @@ void SandMonitorSm::doOnMcastGroupProgramming() {
 }
 
 void SandMonitorSm::doOnFe600RtpFifoDiscards(const Zyl::String8& fe600Name) {
-  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600RtpFifoDiscards() {} {}", fe600Name,
-            monitoringState());
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600RtpFifoDiscards() {} {}",
+            fe600Name, monitoringState());
   doOnFeFifoDiscards(fe600Name, "rtp fifo drops");
 }
 
 void SandMonitorSm::doOnFe600DcmFifoDiscards(const Zyl::String8& fe600Name) {
-  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600DcmFifoDiscards() {} {}", fe600Name,
-            monitoringState());
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600DcmFifoDiscards() {} {}",
+            fe600Name, monitoringState());
   doOnFeFifoDiscards(fe600Name, "dcm fifo drops");
 }
 
 void SandMonitorSm::doOnFe600DcqDclFifoDiscards(const Zyl::String8& fe600Name) {
-  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600DcqDclFifoDiscards() {} {}", fe600Name,
-            monitoringState());
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600DcqDclFifoDiscards() {} {}",
+            fe600Name, monitoringState());
   doOnFeFifoDiscards(fe600Name, "dcl fifo drops");
 }
 
 void SandMonitorSm::doOnFe600DcqDchFifoDiscards(const Zyl::String8& fe600Name) {
-  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600DcqDchFifoDiscards() {} {}", fe600Name,
-            monitoringState());
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600DcqDchFifoDiscards() {} {}",
+            fe600Name, monitoringState());
   doOnFeFifoDiscards(fe600Name, "dch fifo drops");
 }
 

@@ -163,8 +163,8 @@ TEST_F(RollingResetTest, RestartedAgentAsksNoCardOfAResetThatTimedOut) {
   chassis->restartAgent();
   advance(1000);
   EXPECT_THAT(askedSlots(), ElementsAre(1, 2));
-  EXPECT_THAT(takeHistory(), ElementsAre("Monitoring started",
-                                         "Configured fabric reset interval to 600 seconds"));
+  EXPECT_THAT(takeHistory(),
+              ElementsAre("Monitoring started", "Configured fabric reset interval to 600 seconds"));
 }
 
 }  // namespace
