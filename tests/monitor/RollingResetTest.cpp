@@ -134,13 +134,17 @@ TEST_F(RollingResetTest, InducedHangEndsOnlyByTheTimeout) {
   EXPECT_THAT(takeHistory(), Contains("Fabric reset timed out"));
 }
 
-/// A restart asks no card itself: the reset it finds unfinished goes on asking one card a pass,
-/// and a card new to the system counts as asked.
+/// A start asks no card itself: the reset it finds unfinished goes on asking one card a pass, and
+/// a card new to the system counts as asked.
 TEST_F(RollingResetTest, RestartedAgentFinishesTheSameGeneration) {
   requestReset();
   advance(2);
   chassis->stopAgent();
   chassis->insertFabricCard(24);
+  // Nor does a start that takes cards early and then aborts.
+  chassis->buildAgent();
+  for (const U32 slot : {21, 24}) chassis->handOverCard(slot);
+  chassis->stopAgent();
   chassis->startAgent();
   EXPECT_THAT(askedSlots(), ElementsAre(1, 2, 24));
   advance(11);
