@@ -54,6 +54,30 @@ TEST_F(VcableRestart, LagHasItsMuxIdAgainAndLosesItWithItsMember) {
   EXPECT_EQ(driver->muxId("po1"), 0);
 }
 
+// Ethernet3/1 joins a second cable, which takes its tunnel. The new tunnel is programmed and the
+// agent stops before the old one goes.
+TEST_F(VcableRestart, MemberOfTwoCablesLeavesOnlyTheOneThatNoLongerCarriesIt) {
+  const Umbric::IntfId lag("Port-Channel1");
+  chassis->lagAgent()->addLag(lag);
+  chassis->insertLinecard(3, 1, 4);
+  chassis->kernelNetworkInfoRoot()->interfaceByNameIs(Hardware::Sand::intfDeviceName(port3));
+  chassis->lagAgent()->addMember(lag, port3);
+  simulator->translator()->stalledIs(true);
+  simulator->memberIs(muxB, port3, 10);
+  settle();
+  chassis->vtStatus()->p2pTunnelIs(Hardware::Sand::VcableTunnel(muxB, 10, port3), true);
+  const U32 muxId = driver->lagMember("et3_1").memberId() + 1;
+  EXPECT_EQ(driver->muxId("po1"), muxId);
+
+  chassis->stopAgent();
+  simulator->translator()->stalledIs(false);
+  settle();
+  chassis->startAgent();
+  settle();
+  EXPECT_THAT(published(), ElementsAre("3/1:10>4/48", "4/1:11>4/48"));
+  EXPECT_EQ(driver->muxId("po1"), muxId);
+}
+
 TEST_F(VcableRestart, SecondStartByNameOnlyPrunes) {
   const auto root = vcable();
   const auto machines =
