@@ -27,6 +27,12 @@ std::optional<U16> agreedTpid(const VcableSliceAggStatus& reports) {
 
 void VcableVtSm::handleTpid(const Zyl::String& slice) {
   ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleTpid {}", slice);
+  settleTpid();
+}
+
+/// The slices may have taken a new TPID while no agent ran: no report will change again to tell the
+/// driver, and a start that reset the published one would leave it at 0.
+void VcableVtSm::settleTpid() {
   if (!aggStatus()) return;
   const std::optional<U16> tpid = agreedTpid(*aggStatus());
   if (!tpid) return;

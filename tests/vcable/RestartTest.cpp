@@ -78,6 +78,25 @@ TEST_F(VcableRestart, MemberOfTwoCablesLeavesOnlyTheOneThatNoLongerCarriesIt) {
   EXPECT_EQ(driver->muxId("po1"), muxId);
 }
 
+// The slices take a new TPID after the agent that gave it to them has stopped, so they report nothing
+// new to the next one, nor to a start that stops before the agent initialises.
+TEST_F(VcableRestart, TpidThatTheSlicesTookWhileStoppedIsSettledAtStart) {
+  for (const auto& [aborted, tpid] : {std::pair(false, 0x9100), std::pair(true, 0x8100)}) {
+    SCOPED_TRACE(Zyl::format("aborted start {}", aborted));
+    config->tpidIs(tpid);
+    chassis->stopAgent();
+    settle();
+    if (aborted) {
+      chassis->buildAgent();
+      chassis->stopAgent();
+    }
+    chassis->startAgent();
+    settle();
+    EXPECT_EQ(status->tpid(), tpid);
+    EXPECT_EQ(driver->vcableTpid(), tpid);
+  }
+}
+
 TEST_F(VcableRestart, SecondStartByNameOnlyPrunes) {
   const auto root = vcable();
   const auto machines =
@@ -97,6 +116,7 @@ TEST_F(VcableRestart, PrunesWhatIsNoLongerConfigured) {
   status->vcableEnabledIs(muxB, true);
   chassis->vtStatus()->p2pTunnelDel(Hardware::Sand::VcableTunnel(muxB, 11, port4));
   config->tpidIs(0x9100);
+  simulator->slice("Linecard4")->status()->tpidIs(0x9100);  // The slices settle no TPID.
   simulator->memberIs(muxA, port3, 20);
   simulator->memberDel(muxB, port4);
 
@@ -165,6 +185,7 @@ TEST_F(VcableRestart, MissingInputIsRefusedBeforeAnyWrite) {
   };
   chassis->stopAgent();
   config->tpidIs(0x9100);
+  simulator->slice("Linecard4")->status()->tpidIs(0x9100);  // The slices settle no TPID.
   EXPECT_RAISES(create(nullptr), Zyl::RangeException, "null _sliceStatusDir parameter");
   EXPECT_EQ(status->tpid(), 0x88a8);
   create(chassis->vcableSliceStatusDir());
