@@ -77,7 +77,10 @@ void perMember(benchmark::State& state) {
 
 BENCHMARK(perMember<&Cabling::start>)->Name("VcableStart")->Arg(100)->Arg(1000);
 BENCHMARK(perMember<&Cabling::reseatCard>)->Name("VcableSlotChange")->Arg(100)->Arg(1000);
-BENCHMARK(perMember<&Cabling::start, Cables::one>)->Name("VcableStartOneCable")->Arg(100)->Arg(1000);
+BENCHMARK(perMember<&Cabling::start, Cables::one>)
+    ->Name("VcableStartOneCable")
+    ->Arg(100)
+    ->Arg(1000);
 
 }  // namespace
 }  // namespace Bench

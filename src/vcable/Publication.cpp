@@ -110,8 +110,8 @@ bool VcableVtSm::leaveGroup(const VcableTunnel& tunnel) {
 /// The translations of a published interface may have gone while no machine watched them, as when
 /// the last agent withdrew them and stopped before they were unprogrammed. No change will come for
 /// them, and the publication would stay for good. An interface that another group still carries
-/// leaves only the group that lost it. Every programmed tunnel has just been published under its own
-/// tag, so a member's tag finds the tunnel that carries it.
+/// leaves only the group that lost it. Every programmed tunnel has just been published under its
+/// own tag, so a member's tag finds the tunnel that carries it.
 void VcableVtSm::withdrawUnprogrammed() {
   if (!vtStatus()) return;
   std::vector<VcableTunnel> stale;

@@ -99,8 +99,8 @@ TEST_F(VcableConfig, InterfaceInTwoGroupsStaysWithTheOneThatKeepsIt) {
   }
 }
 
-// The slice's going is noticed only at the next slot change, so the interface is still split when its
-// group lets it go.
+// The slice's going is noticed only at the next slot change, so the interface is still split when
+// its group lets it go.
 TEST_F(VcableConfig, InterfaceWhoseSliceWentWaitsForItInTheGroupThatKeepsIt) {
   simulator->sliceIs("Linecard5");
   simulator->memberIs(muxA, port5, 10);

@@ -78,8 +78,8 @@ TEST_F(VcableRestart, MemberOfTwoCablesLeavesOnlyTheOneThatNoLongerCarriesIt) {
   EXPECT_EQ(driver->muxId("po1"), muxId);
 }
 
-// The slices take a new TPID after the agent that gave it to them has stopped, so they report nothing
-// new to the next one, nor to a start that stops before the agent initialises.
+// The slices take a new TPID after the agent that gave it to them has stopped, so they report
+// nothing new to the next one, nor to a start that stops before the agent initialises.
 TEST_F(VcableRestart, TpidThatTheSlicesTookWhileStoppedIsSettledAtStart) {
   for (const auto& [aborted, tpid] : {std::pair(false, 0x9100), std::pair(true, 0x8100)}) {
     SCOPED_TRACE(Zyl::format("aborted start {}", aborted));
