@@ -203,6 +203,7 @@ void TopoSmManager::handlePortMapVersion() {
       ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " updating sysPortId for {}", port);
       machine->doUpdateSysPortId();
     }
+    topology->updateUnconfiguredMembers();
   }
 }
 
