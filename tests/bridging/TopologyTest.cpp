@@ -54,6 +54,18 @@ TEST_F(Topologies, TheStartKeepsPublishedIdsAndFreesOrphans) {
   advance(0);
 }
 
+TEST_F(Topologies, TheStartClearsTheVlansThatLeftTheMapWhileNoAgentRan) {
+  start();
+  stp->addTopology("A");
+  for (const int vlan : {10, 11}) stp->mapVlan("A", VlanId(vlan));
+  chassis->stopAgent();
+  stp->unmapVlan(VlanId(10));
+  EXPECT_THAT(callsOf("sandDmaVidToTopoIdSet", [&] { start(); }),
+              ElementsAre("sandDmaVidToTopoIdSet(11, 1)", "sandDmaVidToTopoIdSet(10, 0)"));
+  EXPECT_FALSE(driver->vidToTopoIdHas(10));
+  advance(0);
+}
+
 TEST_F(Topologies, NoIdIsHandedOutTwiceAfterTwoRoleChanges) {
   start();
   standbyIs(true);
