@@ -41,6 +41,19 @@ void TopoSmManager::handleInitialized() {
   requireEnoughIds(*brTopoStatus());
   stpStateHandle = allocateStpState();
   handleStandby();
+  clearUnmappedVlans();
+}
+
+/// A VLAN that left the map while no agent ran still has its topology's id in the driver, and
+/// would follow the port states of whichever topology holds that id.
+void TopoSmManager::clearUnmappedVlans() {
+  if (!hasInputs()) return;
+  for (U16 value = Bridging::VlanId::min().value(); value <= Bridging::VlanId::max().value();
+       ++value) {
+    const Bridging::VlanId vlan(value);
+    const bool unmapped = !brTopoConfig()->vidToTopoMapHas(vlan);
+    if (unmapped && sandDmaVidToTopoIdGet(stpStateHandle, value) != 0) handleVidToTopoMap(vlan);
+  }
 }
 
 void TopoSmManager::handleStandby() {
@@ -203,6 +216,7 @@ void TopoSmManager::handlePortMapVersion() {
       ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " updating sysPortId for {}", port);
       machine->doUpdateSysPortId();
     }
+    topology->updateUnconfiguredMembers();
   }
 }
 
