@@ -89,6 +89,14 @@ void TopoSmManager::doSyncSwTopoId() {
 
 void TopoSmManager::allocSwTopoIdIfNeeded(const Zyl::String& topoName) {
   if (!sysStatus()->swTopoId(topoName).isNull()) return;
+  // A machine kept from the standby's time has an id that the active freed and others may have used
+  // or reset since: it goes, so that the topology starts afresh with whichever id it gets.
+  if (topoSmHas(topoName)) {
+    ZYL_TRACE(topoTraceHandle(), 3,
+              "allocSwTopoIdIfNeeded: deleting topoSm for topo {} with topoId {}", topoName,
+              topoSm(topoName)->topoId());
+    retireTopoSm(topoName);
+  }
   const SwTopoId id = freeSwTopoIdQueueDeq();
   if (id.isNull()) {
     ZYL_TRACE(topoTraceHandle(), 3, "allocSwTopoIdIfNeeded: all topoIds are allocated ");

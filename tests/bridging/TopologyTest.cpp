@@ -127,6 +127,23 @@ TEST_F(Topologies, OnTheStandbyAnIdMayReachItsNextHolderFirst) {
   EXPECT_TRUE(driver->forwarding(1, sysPort(1)));
 }
 
+TEST_F(Topologies, AMachineThatOutlivedItsIdOnTheStandbyStartsAfreshWhenItIsGivenOne) {
+  start();
+  stp->addTopology("A");
+  stp->setPortState("A", et(1), PortState::forwarding);
+  standbyIs(true);
+  status->swTopoIdDel("A");
+  status->swTopoIdIs("B", SwTopoId(1));  // for a topology that this supervisor does not have
+  stp->setPortState("A", et(2), PortState::forwarding);
+
+  standbyIs(false);
+  EXPECT_EQ(id("A"), 1);
+  EXPECT_TRUE(driver->forwarding(1, sysPort(1)));
+  EXPECT_TRUE(driver->forwarding(1, sysPort(2)));
+  EXPECT_EQ(driver->forwardingPortCount(1), 2);
+  advance(0);
+}
+
 TEST_F(Topologies, VlansThatOutliveTheirTopologysIdGetItsNextOne) {
   start();
   stp->addTopology("A");
