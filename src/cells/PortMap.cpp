@@ -23,20 +23,6 @@ constexpr const char* foreignInterface =
 constexpr FapId localFapId(2047);
 constexpr SystemCoreId localSystemCoreId(2047);
 
-Interface::EthSpeed ethSpeedOf(U32 kbps) {
-  using enum Interface::EthSpeed;
-  // clang-format off
-  switch (kbps) {
-    case 100'000: return speed100Mbps;
-    case 1'000'000: return speed1Gbps;
-    case 10'000'000: return speed10Gbps;
-    case 40'000'000: return speed40Gbps;
-    case 100'000'000: return speed100Gbps;
-    default: return unknown;
-  }
-  // clang-format on
-}
-
 /// Copies one FAP and its ports into the port map.
 class FapMapper {
  public:

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "cells/CellsTest.h"
 
 namespace Hardware::Sand {
@@ -288,6 +290,85 @@ TEST_F(PortMapping, ARestartChangesNothingAndPortsCanStillGo) {
   card->addPort(1);
   chassis->startAgent();
   EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet3/3=102"));
+}
+
+/// Every entry of the port map, and the Ethernet ports that the LAG input offers.
+Lines portMapOf(const Host::Chassis& chassis) {
+  const Status& map = *chassis.sysStatus();
+  Lines lines{Zyl::format("portMapValid {}", map.portMapValid())};
+  const auto add = [&](const char* collection, auto entries) {
+    for (const auto& [key, value] : entries) {
+      lines.push_back(Zyl::format("{} {}={}", collection, key, value));
+    }
+  };
+  add("fapId", map.fapIdIterator());
+  add("fapName", map.fapNameIterator());
+  add("fapType", map.fapTypeIterator());
+  add("fapRevision", map.fapRevisionIterator());
+  add("fapNumCores", map.fapNumCoresIterator());
+  add("erp", map.erpIterator());
+  add("olp", map.olpIterator());
+  add("coreIdToFapId", map.coreIdToFapIdIterator());
+  add("systemCoreIdToLocalCoreId", map.systemCoreIdToLocalCoreIdIterator());
+  add("systemPhyPortId", map.systemPhyPortIdIterator());
+  add("ethSpeed", map.ethSpeedIterator());
+  add("intfName", map.intfNameIterator());
+  add("l3FloodPort", map.l3FloodPortIterator());
+  add("recircPort", map.recircPortIterator());
+  add("recircPortSppid", map.recircPortSppidIterator());
+  add("portMap", map.portMapIterator());
+  add("coreMap", map.coreMapIterator());
+  add("portMapToIntfId", map.portMapToIntfIdIterator());
+  add("statsIngressCounterId", map.statsIngressCounterIdIterator());
+  // An egress counter id outlives its port.
+  for (const auto& [sppid, id] : map.statsEgressCounterIdIterator()) {
+    if (!map.intfNameHas(sppid)) continue;
+    lines.push_back(Zyl::format("statsEgressCounterId {}={}", sppid, id));
+  }
+  add("primarySerdes", map.primarySerdesIterator());
+  for (const auto& [name, _] : chassis.hwLagInputConfig()->phyIntfIterator()) {
+    lines.push_back(Zyl::format("phyIntf {}", name));
+  }
+  return lines;
+}
+
+TEST_F(PortMapping, PortsChangedWhileNoAgentRanAreMappedAsAFreshAgentMapsThem) {
+  const auto rename = [](const Card& card, const char* first, const char* second) {
+    portOf(card, 100)->intfNameIs(first);
+    portOf(card, 101)->intfNameIs(second);
+  };
+  const std::vector<std::pair<const char*, std::function<void(const Card&)>>> changes{
+      {"swapped", [&](const Card& card) { rename(card, "Ethernet3/2", "Ethernet3/1"); }},
+      {"renamed", [&](const Card& card) { rename(card, "Ethernet3/7", "Ethernet3/8"); }},
+      {"faster", [](const Card& card) { portOf(card, 100)->speedIs(40'000'000); }},
+      {"one gone", [](const Card& card) { card->removePort(3); }}};
+  for (const auto& [what, change] : changes) {
+    for (const bool saysSoAgain : {true, false}) {
+      SCOPED_TRACE(Zyl::format("{}, told again: {}", what, saysSoAgain));
+      const Card card = chassis->insertLinecard(3, 1, 3);
+      chassis->stopAgent();
+      change(card);
+      signalChange(card);
+      card->portChangeUnseenIs(saysSoAgain);
+      chassis->startAgent();
+      const Lines restarted = portMapOf(*chassis);
+      chassis->stopAgent();
+      EXPECT_THAT(Testing::takeEscapedExceptions(), IsEmpty());
+      EXPECT_THAT(Testing::takeVerificationFailures(), IsEmpty());
+
+      // A fresh agent over a fresh driver and fresh system entities, given the same card.
+      Zyl::singletonDelAll();
+      const auto fresh = Host::chassisFactory("fresh");
+      const PortMapReader freshReader(fresh->sysStatus());
+      fresh->startAgent();
+      fresh->insertCard(card);
+      EXPECT_THAT(restarted, testing::ContainerEq(portMapOf(*fresh)));
+      fresh->stopAgent();
+
+      chassis->pullCard(3);
+      chassis->startAgent();
+    }
+  }
 }
 
 TEST_F(PortMapping, AStartRemovesPulledAndHalfAddedCardsInOneChange) {
