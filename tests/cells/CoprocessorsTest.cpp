@@ -98,8 +98,10 @@ TEST_F(Coprocessors, OneUnsoundCoprocessorRefusesTheRebuildButNotTheCard) {
 }
 
 TEST_F(Coprocessors, AFapBeyondTheMaskDoesNotLeaveTheAddHalfDone) {
+  // Limits written in place take effect at the next start.
   chassis->sysFruConfig()->maxLinecardSlotIdIs(Fru::SlotId(13));
   chassis->sysFruConfig()->maxGSysportsPerSlotIs(32);
+  chassis->restartAgent();
   const Card far = chassis->insertLinecard(13, 5, 1);  // FAP ids 60 to 64
   EXPECT_TRUE(status->portMapValid());
   EXPECT_EQ(status->macTableUpdater(), "Linecard13");
