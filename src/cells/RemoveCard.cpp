@@ -130,8 +130,8 @@ bool AgentSm::vacateSlot(Fru::SlotId slotId, bool notifyAgents) {
   return true;
 }
 
-/// A card handed over before the start may change the map, and even declare it valid, before the
-/// start takes stock of what the earlier agent left.
+/// A card handed over before the start may change the map before the start takes stock of what the
+/// earlier agent left.
 void AgentSm::noteStartingPortMap() {
   if (sysStatus()) startingPortMapValid_ = sysStatus()->portMapValid();
 }
@@ -140,13 +140,14 @@ void AgentSm::noteStartingPortMap() {
 /// invalid, any of them may be half written.
 void AgentSm::reviewRecordedSlots() {
   const bool wasValid = startingPortMapValid_.value_or(sysStatus()->portMapValid());
+  startingPortMapValid_.reset();
   bool removed = false;
   for (const auto& [name, record] : sysStatus()->slotInfoIterator()) {
     const bool configured = sysSliceConfig()->cellConfigHas(name);
     const Fru::SlotId slotId = record.slotId();
     if (configured && !isHalfAdded(record)) {
       if (wasValid) continue;
-      // A card handed over before the start may have declared the map valid since.
+      // The map reads invalid for as long as a slot is stale, whoever wrote it since.
       sysStatus()->portMapValidIs(false);
       invalidPortMapIs(slotId, true);
       ZYL_TRACE(corvaneTraceHandle(), 0, "invalidPortMap set to true for {}", name);

@@ -337,9 +337,18 @@ TEST_F(PortMapping, ACardHandedOverEarlyLeavesTheStartToFindWhatAnInvalidMapHold
   fapOf(late)->portStatusDel(Sppid(293));
   early->removePort(2);
 
+  const U32 before = version();
+
+  // However many starts abort after an early card, only a start's review declares the map valid.
+  for (int aborted = 0; aborted < 2; ++aborted) {
+    chassis->buildAgent();
+    chassis->handOverCard(3);
+    EXPECT_FALSE(status->portMapValid());
+    EXPECT_EQ(version(), before);
+    chassis->stopAgent();
+  }
   chassis->buildAgent();
   chassis->handOverCard(3);
-  ASSERT_TRUE(status->portMapValid());
   chassis->initAgent();
   EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet4/1=292"));
   EXPECT_FALSE(chassis->hwLagInputConfig()->phyIntfHas("Ethernet4/2"));
