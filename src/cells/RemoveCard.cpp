@@ -136,6 +136,20 @@ void AgentSm::noteStartingPortMap() {
   if (sysStatus()) startingPortMapValid_ = sysStatus()->portMapValid();
 }
 
+/// A card that goes away before the host hands it over has no machine to take it out of the
+/// mappings, so the departure of its configuration does. A card with a machine leaves through its
+/// teardown, and one that leaves before the start is the start's to review.
+void AgentSm::handleCellConfig(const Zyl::Name& cellName) {
+  if (!initialized() || !sysStatus() || sysSliceConfig()->cellConfigHas(cellName)) return;
+  for (const auto& [_, card] : cellSmIterator()) {
+    if (card->name() == cellName) return;
+  }
+  const Fru::SlotId slotId = sysStatus()->slotInfo(cellName).slotId();
+  doRemoveCellFromSystemMappings(cellName, SlotState::removed, /*notifyAgents=*/true);
+  if (!isSlotClaimed(*this, slotId)) vacateSlot(slotId, /*notifyAgents=*/true);
+  forgetDepartedMacTableUpdater(cellName);
+}
+
 /// Takes stock of the slots that an earlier agent recorded. If it stopped while the map was
 /// invalid, any of them may be half written.
 void AgentSm::reviewRecordedSlots() {

@@ -1,4 +1,5 @@
 #include "cells/CellsTest.h"
+#include "chassis/ByName.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -336,7 +337,6 @@ TEST_F(PortMapping, ACardHandedOverEarlyLeavesTheStartToFindWhatAnInvalidMapHold
   // The last agent stopped before it heard that a port went; another went while none ran.
   fapOf(late)->portStatusDel(Sppid(293));
   early->removePort(2);
-
   const U32 before = version();
 
   // However many starts abort after an early card, only a start's review declares the map valid.
@@ -353,6 +353,32 @@ TEST_F(PortMapping, ACardHandedOverEarlyLeavesTheStartToFindWhatAnInvalidMapHold
   EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet4/1=292"));
   EXPECT_FALSE(chassis->hwLagInputConfig()->phyIntfHas("Ethernet4/2"));
   EXPECT_TRUE(status->portMapValid());
+}
+
+TEST_F(PortMapping, ACardPulledAfterTheStartBeforeItsHandOverLeavesTheMap) {
+  for (const bool validAtStart : {true, false}) {
+    SCOPED_TRACE(validAtStart);
+    chassis->insertLinecard(3, 1, 2);
+    chassis->insertLinecard(4, 1, 1);
+    chassis->stopAgent();
+    status->portMapValidIs(validAtStart);
+    const U32 before = version();
+    chassis->buildAgent();
+    Host::byName(agent())("doInit");
+
+    chassis->pullCard(3);
+    EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
+    EXPECT_EQ(status->fapIdCount() + status->erpCount(), 2U);
+    EXPECT_EQ(chassis->hwLagInputConfig()->phyIntfCount(), 1U);
+    EXPECT_EQ(status->slotInfo("Linecard3").slotState(), SlotState::removed);
+    EXPECT_EQ(status->portMapValid(), validAtStart);
+    chassis->handOverCard(4);
+    EXPECT_TRUE(status->portMapValid());
+    EXPECT_EQ(version(), before + 1);
+    chassis->stopAgent();
+    chassis->pullCard(4);
+    chassis->startAgent();
+  }
 }
 
 TEST_F(PortMapping, AStartClearsWhatAnUnreadyCardPulledWhileNoAgentRanHadMapped) {
