@@ -42,6 +42,7 @@ TEST_F(Coprocessors, EntriesAppearWhenAllAreReadyAndLeaveWithTheCard) {
   EXPECT_THAT(strells(), ElementsAre("Linecard4-Strell0 4 0xc0 1", "Linecard4-Strell1 5 0x300 2"));
 
   card->copStatusDir()->strellStatusDel("Linecard4-Strell1");
+  EXPECT_THAT(strells(), ElementsAre("Linecard4-Strell0 4 0xc0 1", "Linecard4-Strell1 5 0x300 2"));
   restart(strellOf(card, 0));
   EXPECT_THAT(strells(), ElementsAre("Linecard4-Strell0 4 0xc0 1"));
 
