@@ -249,12 +249,13 @@ void AgentSm::deletePortMappingHelper(const Zyl::Ptr<Status>& status, SystemPhyP
   if (ownsName && hwLagInputConfig()) hwLagInputConfig()->phyIntfDel(intfId.stringValue());
 }
 
-/// Declares the map valid, unless a slot is still stale. Readers take the new version as the sign
-/// of a changed map, so it moves last.
+/// Declares the map valid, unless a slot is still stale. A map that the last agent left invalid may
+/// hold stale entries anywhere, so it stays invalid until the start has reviewed it. Readers take
+/// the new version as the sign of a changed map, so it moves last.
 void AgentSm::publishPortMap() {
   grantReleasedInterfaces(*this);
   ZYL_TRACE(corvaneTraceHandle(), 5, "invalidPortMaps: {}", invalidPortMapCount());
-  if (invalidPortMapCount() > 0) return;
+  if (invalidPortMapCount() > 0 || !startingPortMapValid_.value_or(true)) return;
   sysStatus()->portMapValidIs(true);
   sysStatus()->portMapVersionNumberInc(1);
   ZYL_TRACE(corvaneTraceHandle(), 5, "portMapVersionNumber set to:{}",

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "cells/CellsTest.h"
+#include "chassis/ByName.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -417,14 +418,48 @@ TEST_F(PortMapping, ACardHandedOverEarlyLeavesTheStartToFindWhatAnInvalidMapHold
   // The last agent stopped before it heard that a port went; another went while none ran.
   fapOf(late)->portStatusDel(Sppid(293));
   early->removePort(2);
+  const U32 before = version();
 
+  // However many starts abort after an early card, only a start's review declares the map valid.
+  for (int aborted = 0; aborted < 2; ++aborted) {
+    chassis->buildAgent();
+    chassis->handOverCard(3);
+    EXPECT_FALSE(status->portMapValid());
+    EXPECT_EQ(version(), before);
+    chassis->stopAgent();
+  }
   chassis->buildAgent();
   chassis->handOverCard(3);
-  ASSERT_TRUE(status->portMapValid());
   chassis->initAgent();
   EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet4/1=292"));
   EXPECT_FALSE(chassis->hwLagInputConfig()->phyIntfHas("Ethernet4/2"));
   EXPECT_TRUE(status->portMapValid());
+}
+
+TEST_F(PortMapping, ACardPulledAfterTheStartBeforeItsHandOverLeavesTheMap) {
+  for (const bool validAtStart : {true, false}) {
+    SCOPED_TRACE(validAtStart);
+    chassis->insertLinecard(3, 1, 2);
+    chassis->insertLinecard(4, 1, 1);
+    chassis->stopAgent();
+    status->portMapValidIs(validAtStart);
+    const U32 before = version();
+    chassis->buildAgent();
+    Host::byName(agent())("doInit");
+
+    chassis->pullCard(3);
+    EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
+    EXPECT_EQ(status->fapIdCount() + status->erpCount(), 2U);
+    EXPECT_EQ(chassis->hwLagInputConfig()->phyIntfCount(), 1U);
+    EXPECT_EQ(status->slotInfo("Linecard3").slotState(), SlotState::removed);
+    EXPECT_EQ(status->portMapValid(), validAtStart);
+    chassis->handOverCard(4);
+    EXPECT_TRUE(status->portMapValid());
+    EXPECT_EQ(version(), before + 1);
+    chassis->stopAgent();
+    chassis->pullCard(4);
+    chassis->startAgent();
+  }
 }
 
 TEST_F(PortMapping, AStartClearsWhatAnUnreadyCardPulledWhileNoAgentRanHadMapped) {
