@@ -104,7 +104,7 @@ void rebuildSet(AgentSm& agent, const Zyl::String8& cellName, Fru::SlotId slotId
 }  // namespace
 
 U32 AgentSm::coprocessorId(Fru::SlotId slotId, U32 copConfigId) const {
-  const U32 idsPerSlot = sysFruConfig() ? sysFruConfig()->maxCoprocessorsPerCell() : 0;
+  const U32 idsPerSlot = systemLimits() ? systemLimits()->maxCoprocessorsPerCell() : 0;
   return slotId.value() * idsPerSlot + copConfigId;
 }
 
@@ -120,7 +120,7 @@ void AgentSm::doUpdateSchanAccelHam(const Zyl::String8& copName,
   SchanAccel::Coprocessor entry(current.id(), {}, current.genId(), nullptr);
   if (copStatus) {
     if (!isSound(*sysStatus(), copName, {copConfig, copStatus})) return;
-    const Fru::SlotId distance(slotId.value() - sysFruConfig()->minLinecardSlotId().value());
+    const Fru::SlotId distance(slotId.value() - systemLimits()->minLinecardSlotId().value());
     entry.idIs(coprocessorId(distance, copConfig->id()));
     entry.fapmaskIs(fapmaskOf(*sysStatus(), *copConfig));
     entry.hamIs(copStatus->schanAccelHam());

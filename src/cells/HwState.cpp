@@ -24,7 +24,7 @@ void CellSm::handleCellHwState() {
             status()->hwState());
 
   heldBackIs(isReady() && !(checkInput(name(), status()->portMapComplete(), "portMapComplete") &&
-                            canBeAdded(*this, *agent->sysFruConfig())));
+                            canBeAdded(*this, *agent->systemLimits())));
   if (heldBack()) return;
 
   if (isReady()) {

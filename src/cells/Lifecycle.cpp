@@ -55,10 +55,9 @@ void publishCounterLayout(Status& status, const FruConfig& limits) {
                                                           : limits.maxGSysportsPerSlot());
 }
 
-void remapStatsBuffers(const AgentSm& agent, const Cell::FruConfig& fru) {
-  const auto stats =
-      PandrelStats::PandrelStatsIs(agent.sysStatus(), agent.sysFruConfig()->minLinecardSlotId(),
-                                   agent.sysFruConfig()->maxLinecardSlotId());
+void remapStatsBuffers(const AgentSm& agent, const FruConfig& limits, const Cell::FruConfig& fru) {
+  const auto stats = PandrelStats::PandrelStatsIs(agent.sysStatus(), limits.minLinecardSlotId(),
+                                                  limits.maxLinecardSlotId());
   for (const auto& [name, pandrel] : fru.pandrelConfigIterator()) {
     for (const auto& [index, fap] : pandrel->fapConfigIterator()) {
       if (fap) stats->doMapPetraStatsBuf(fap->name(), /*remap=*/true, /*clear=*/true);
@@ -86,7 +85,7 @@ void CellSm::handleInitialized() {
   if (!agent || !fruConfig()) return;
   initializedIs(true);
   requireSystemLimits(*agent, hasFaps());
-  publishCounterLayout(*agent->sysStatus(), *agent->sysFruConfig());
+  publishCounterLayout(*agent->sysStatus(), *agent->systemLimits());
 
   // A card that an earlier agent configured keeps the generation it was asked for: handing it the
   // current one would reset it out of turn. A new card starts at the current generation, so that
@@ -141,7 +140,8 @@ void CellSm::doPrepareToDie() {
   }
   agent->doRemoveCellFromSystemMappings(name(), SlotState::removed, /*notifyAgents=*/true);
   agent->vacateSlot(slotId(), /*notifyAgents=*/true);
-  if (fruConfig()) remapStatsBuffers(*agent, *fruConfig());
+  const auto limits = agent->systemLimits();
+  if (fruConfig() && limits) remapStatsBuffers(*agent, *limits, *fruConfig());
   departingIs(true);
   agent->handleCardChange(this, /*exists=*/false);
   cellIp6TcamStateValidIs(false);
@@ -155,7 +155,11 @@ Zyl::Ptr<AgentSm> CellSm::hostingAgent() const {
   return agent && agent->canHostCards() ? agent : nullptr;
 }
 
-bool AgentSm::canHostCards() const { return sysStatus() && sysFruConfig(); }
+bool AgentSm::canHostCards() const { return sysStatus() && sysFruConfig() && systemLimits(); }
+
+/// What everything that must agree with the slots' ranges reads, rather than the configuration:
+/// that one may be written in place, or replaced. Null until the agent first holds a configuration.
+Zyl::PtrConst<FruConfig> AgentSm::systemLimits() const { return systemLimits_; }
 
 /// A card that completes its description, or reports ready, while the agent holds no configuration
 /// is turned away. Whenever a configuration is handed back, the cards that waited are given their
@@ -177,9 +181,9 @@ void AgentSm::handleSysFruConfig() {
 /// The slots' ranges are computed from these limits. They are published once, and as a copy:
 /// limits given later, or written in place, would move the ranges of the cards already mapped.
 void AgentSm::publishSystemLimits() {
-  if (!sysFruConfig() || systemLimitsPublished_) return;
-  systemLimitsPublished_ = true;
-  Zyl::singleton<SystemLimits>()->sysFruConfigIs(copyOfLimits(*sysFruConfig()));
+  if (!sysFruConfig() || systemLimits_) return;
+  systemLimits_ = copyOfLimits(*sysFruConfig());
+  Zyl::singleton<SystemLimits>()->sysFruConfigIs(systemLimits_);
 }
 
 }  // namespace Hardware::Sand

@@ -87,7 +87,7 @@ void deleteCoreBandwidths(Status& status, const Cell::CellStatus& card, bool ski
 void AgentSm::doUpdateFapBwAndWeight() {
   ZYL_TRACE(corvaneTraceHandle(), 8, "doUpdateFapBwAndWeight");
   if (!canHostCards() || !ethIntfStatusDir()) return;
-  const U16 maxCoresInSystem = sysFruConfig()->maxCoresInSystem();
+  const U16 maxCoresInSystem = systemLimits()->maxCoresInSystem();
   ZYL_INVARIANT(maxCoresInSystem > 0);
 
   sysStatus()->fapVoqSchedLinkUpDelAll();

@@ -3,6 +3,7 @@
 
 #include "cells/CellsTest.h"
 #include "chassis/ByName.h"
+#include "entities/SchanAccel.gen.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -20,6 +21,17 @@ void forceReady(const Card& card) {
 }
 
 Card linecard(U32 slot, U32 faps = 1) { return Host::makeLinecard(slot, faps, 1, FapType::arad); }
+
+/// Writes the limits of `from` over those of `to`, in place.
+void overwriteLimits(FruConfig& to, const FruConfig& from) {
+  to.minLinecardSlotIdIs(from.minLinecardSlotId());
+  to.maxLinecardSlotIdIs(from.maxLinecardSlotId());
+  to.maxFapsInSystemIs(from.maxFapsInSystem());
+  to.maxCoresInSystemIs(from.maxCoresInSystem());
+  to.maxGSysportsPerSlotIs(from.maxGSysportsPerSlot());
+  to.maxGSysportsInSystemIs(from.maxGSysportsInSystem());
+  to.maxCoprocessorsPerCellIs(from.maxCoprocessorsPerCell());
+}
 
 TEST_F(Admission, ACardThatDoesNotFitItsSlotGetsNoRangesAndIsNeverMapped) {
   const Card crowded = Host::makeFabricCard(1);
@@ -213,7 +225,9 @@ TEST_F(Admission, ANewCardGetsItsFabricIdsTheResetGenerationAndSetsTheCounterLay
   EXPECT_EQ(status->statsIngressCountersPerSysport(), 1U);
   EXPECT_EQ(status->statsIngressCountersPerLinecardSlot(), 192U);
 
+  // Limits written in place take effect at the next start.
   chassis->sysFruConfig()->maxLinecardSlotIdIs(Fru::SlotId(3));
+  chassis->restartAgent();
   chassis->insertFabricCard(1);
   EXPECT_EQ(status->statsIngressCountersPerSysport(), 8U);
   EXPECT_EQ(status->statsIngressCountersPerLinecardSlot(), 1216U);
@@ -233,6 +247,46 @@ TEST_F(Admission, LimitsWrittenInPlaceMoveNoSlotsRanges) {
   chassis->pullCard(5);
   chassis->pullCard(3);
   EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
+}
+
+TEST_F(Admission, LimitsWrittenInPlaceChangeNothingThatFollowsTheRanges) {
+  const auto limits = chassis->sysFruConfig();
+  const auto copied = Zyl::singleton<SystemLimits>()->sysFruConfig();
+  const auto coprocessorIds = [&](const Card& card) {
+    std::vector<U32> ids;
+    for (const auto& [name, entry] : chassis->strellStatus()->coprocessorIterator()) {
+      if (name.starts_with(card->name() + "-")) ids.push_back(entry.id());
+    }
+    return ids;
+  };
+  using Write = std::function<void(FruConfig&)>;
+  const std::tuple<const char*, U32, Write> cases[] = {
+      {"last slot lowered", 5, [](FruConfig& fru) { fru.maxLinecardSlotIdIs(Fru::SlotId(4)); }},
+      {"first slot raised", 3, [](FruConfig& fru) { fru.minLinecardSlotIdIs(Fru::SlotId(4)); }},
+      {"one slot", 4, [](FruConfig& fru) { fru.maxLinecardSlotIdIs(fru.minLinecardSlotId()); }},
+      {"fewer ports a slot", 4, [](FruConfig& fru) { fru.maxGSysportsPerSlotIs(96); }},
+      {"fewer coprocessors a card", 5, [](FruConfig& fru) { fru.maxCoprocessorsPerCellIs(2); }},
+      {"fewer cores", 4, [](FruConfig& fru) { fru.maxCoresInSystemIs(12); }},
+  };
+  for (const auto& [label, slot, write] : cases) {
+    SCOPED_TRACE(label);
+    write(*limits);
+    // Admitted, laid out, numbered and weighed as the ranges that the agent gives out say.
+    const Card card = chassis->insertLinecard(slot, 4, 1);
+    EXPECT_EQ(stateOf(card), SlotState::mapped);
+    EXPECT_EQ(status->statsIngressCountersPerSysport(), 1U);
+    EXPECT_EQ(status->statsIngressCountersPerLinecardSlot(), 192U);
+    const U32 block = (slot - 3) * 4;
+    EXPECT_THAT(coprocessorIds(card), ElementsAre(block, block + 1));
+    chassis->ethIntfStatusDir()
+        ->intfStatusIs(card->intfId(1))
+        ->linkStatusIs(Interface::LinkStatus::up);
+    agent()->doUpdateFapBwAndWeight();
+    EXPECT_NE(status->fapVoqSchedBandwidth(card->sandConfig()->firstSystemCoreId()), 0);
+
+    chassis->pullCard(slot);
+    overwriteLimits(*limits, *copied);
+  }
 }
 
 TEST_F(Admission, CardsThatWaitedWhileTheLimitsWereAwayAreServedWhenTheyAreHandedBack) {
