@@ -132,8 +132,10 @@ void CellSm::handleTableSyncReady() {}
 
 void CellSm::doPrepareToDie() {
   ZYL_TRACE(corvaneTraceHandle(), 1, "{} CellSm::doPrepareToDie()", name());
-  const auto agent = hostingAgent();
-  if (!agent) return;
+  // None of what the card leaves behind needs the agent's configuration to go, and the card's
+  // machine will not be back to take it once the configuration is handed back.
+  const auto agent = agentSm();
+  if (!agent || !agent->sysStatus()) return;
   const SlotType slotType = agent->sysStatus()->slotInfo(name()).slotType();
   if (agent->monitorSm() && slotType != SlotType::slotTypeUnknown) {
     agent->monitorSm()->doCardRemoved(name(), slotType);

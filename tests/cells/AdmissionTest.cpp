@@ -309,6 +309,36 @@ TEST_F(Admission, CardsThatWaitedWhileTheLimitsWereAwayAreServedWhenTheyAreHande
   EXPECT_TRUE(status->portMapValid());
 }
 
+TEST_F(Admission, ACardPulledWhileTheLimitsAreAwayTakesAllItsEntriesWithIt) {
+  const Card leaving = chassis->insertLinecard(4, 1, 1, FapType::petraA);
+  const Card staying = chassis->insertLinecard(5, 1, 1, FapType::petraA);
+  for (const auto& [card, chunk] : {std::pair{leaving, 1}, {staying, 2}}) {
+    const auto answer = card->ip6TcamStatus();
+    answer->requestIdIs(7);
+    answer->tcamBankChunkIs(static_cast<U8>(chunk), 1);
+    answer->tcamBankChunkIs(3, 1);
+    answer->statusValidIs(true);
+  }
+  chassis->ethIntfStatusDir()
+      ->intfStatusIs(leaving->intfId(1))
+      ->linkStatusIs(Interface::LinkStatus::up);
+  Testing::advance(300);
+  const auto tcam = chassis->ip6TcamStatus();
+  ASSERT_EQ(tcam->tcamBankChunkCount(), 1U);
+  ASSERT_EQ(status->fapVoqSchedBandwidthCount(), 1U);
+
+  Host::byName(agent())("sysFruConfigDel");
+  const Testing::TraceCapture trace("*/0-1");
+  chassis->pullCard(4);
+  EXPECT_THAT(trace.text(), HasSubstr("Linecard4 removed"));
+  EXPECT_THAT(trace.text(), HasSubstr("doMapPetraStatsBuf Linecard4/0"));
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet5/1=484"));
+  EXPECT_FALSE(chassis->pandrelStatus()->coprocessorHas("Linecard4-Pandrel0"));
+  EXPECT_FALSE(status->coprocessorSetHas("Linecard4"));
+  EXPECT_EQ(tcam->tcamBankChunkCount(), 2U);
+  EXPECT_EQ(status->fapVoqSchedBandwidthCount(), 0U);
+}
+
 /// A chassis whose agent has never run in this process.
 class EarlyCard : public Testing::ChassisTest {
  protected:
