@@ -339,6 +339,31 @@ TEST_F(Admission, ACardPulledWhileTheLimitsAreAwayTakesAllItsEntriesWithIt) {
   EXPECT_EQ(status->fapVoqSchedBandwidthCount(), 0U);
 }
 
+TEST_F(Admission, ACardThatGoesNotReadyWhileTheLimitsAreAwayLeavesTheMappingsAtOnce) {
+  const Card card = chassis->insertLinecard(3, 4, 1);
+  chassis->insertLinecard(4, 1, 1);
+  ASSERT_EQ(status->macTableUpdater(), "Linecard3");
+  const U32 before = version();
+
+  const Zyl::GenericIf machine = Host::byName(agent());
+  machine("sysFruConfigDel");
+  card->readyIs(false);
+  EXPECT_EQ(stateOf(card), SlotState::notReady);
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
+  EXPECT_FALSE(status->coprocessorSetHas("Linecard3"));
+  EXPECT_EQ(status->macTableUpdater(), "Linecard4");
+  EXPECT_TRUE(status->portMapValid());
+  EXPECT_EQ(version(), before + 1);
+
+  // Ready again, it waits for the limits as any ready card does.
+  card->readyIs(true);
+  EXPECT_EQ(stateOf(card), SlotState::notReady);
+  machine("sysFruConfigIs", chassis->sysFruConfig());
+  EXPECT_EQ(stateOf(card), SlotState::mapped);
+  EXPECT_TRUE(status->coprocessorSetHas("Linecard3"));
+  EXPECT_EQ(version(), before + 2);
+}
+
 /// A chassis whose agent has never run in this process.
 class EarlyCard : public Testing::ChassisTest {
  protected:
