@@ -159,8 +159,9 @@ Zyl::Ptr<AgentSm> CellSm::hostingAgent() const {
 
 bool AgentSm::canHostCards() const { return sysStatus() && sysFruConfig() && systemLimits(); }
 
-/// What everything that must agree with the slots' ranges reads, rather than the configuration:
-/// that one may be written in place, or replaced. Null until the agent first holds a configuration.
+/// The limits that the slots' ranges follow. Whatever must agree with those ranges reads them here
+/// and not in the configuration, which may be written in place or replaced. Null until the agent
+/// first holds a configuration.
 Zyl::PtrConst<FruConfig> AgentSm::systemLimits() const { return systemLimits_; }
 
 /// A card that completes its description, or reports ready, while the agent holds no configuration
