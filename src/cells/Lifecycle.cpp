@@ -164,9 +164,10 @@ bool AgentSm::canHostCards() const { return sysStatus() && sysFruConfig() && sys
 /// first holds a configuration.
 Zyl::PtrConst<FruConfig> AgentSm::systemLimits() const { return systemLimits_; }
 
-/// A card that completes its description, or reports ready, while the agent holds no configuration
-/// is turned away. Whenever a configuration is handed back, the cards that waited are given their
-/// ranges, and the ready ones their place. The limits themselves are published once.
+/// A card that completes its description, reports ready or changes its ports while the agent holds
+/// no configuration is turned away. Whenever a configuration is handed back, the cards that waited
+/// are given their ranges, the ready ones their place and the mapped ones their ports as they
+/// report them now. The limits themselves are published once.
 void AgentSm::handleSysFruConfig() {
   if (!sysFruConfig()) {
     heldLimits_ = false;
@@ -177,7 +178,12 @@ void AgentSm::handleSysFruConfig() {
   heldLimits_ = true;
   for (const auto& [_, card] : cellSmIterator()) {
     if (!card->initialized()) continue;
-    if (!card->sandConfig()->complete() || card->heldBack()) card->handleFruConfigComplete();
+    if (!card->sandConfig()->complete() || card->heldBack()) {
+      card->handleFruConfigComplete();
+    } else if (sysStatus()->slotInfo(card->name()).slotState() == SlotState::mapped &&
+               !card->isMappedAsReported(*sysStatus())) {
+      card->handleInterfacesChangedGenId();
+    }
   }
 }
 

@@ -309,6 +309,20 @@ TEST_F(Admission, CardsThatWaitedWhileTheLimitsWereAwayAreServedWhenTheyAreHande
   EXPECT_TRUE(status->portMapValid());
 }
 
+TEST_F(Admission, PortsThatChangedWhileTheLimitsWereAwayAreMappedWhenTheyAreHandedBack) {
+  const Card card = chassis->insertLinecard(3, 1, 2);
+  const Zyl::GenericIf machine = Host::byName(agent());
+  machine("sysFruConfigDel");
+  portOf(card, 100)->intfNameIs("Ethernet3/2");
+  portOf(card, 101)->intfNameIs("Ethernet3/1");
+  signalChange(card);
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet3/2=101"));
+
+  machine("sysFruConfigIs", chassis->sysFruConfig());
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=101", "Ethernet3/2=100"));
+  EXPECT_TRUE(status->portMapValid());
+}
+
 TEST_F(Admission, ACardPulledWhileTheLimitsAreAwayTakesAllItsEntriesWithIt) {
   const Card leaving = chassis->insertLinecard(4, 1, 1, FapType::petraA);
   const Card staying = chassis->insertLinecard(5, 1, 1, FapType::petraA);
