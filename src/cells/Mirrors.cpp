@@ -1,5 +1,6 @@
 #include "agent/AgentSm.gen.h"
 #include "cells/CellSm.gen.h"
+#include "driver/Helpers.h"
 #include "types/Traces.h"
 #include "zyl/Invariant.h"
 
@@ -23,6 +24,26 @@ void CellSm::updateMtu(bool add) {
     } else {
       hwStatus()->mtuDel(ethIntf);
     }
+  }
+}
+
+/// A card's machine takes its MTUs along when it goes, but a card that leaves while no agent runs,
+/// or before its hand-over, has no machine here to do so. An interface keeps its MTU while a card
+/// of its name is configured or handed over, or a handed-over card reports it.
+void AgentSm::forgetDepartedCardsMtu() {
+  if (!sysStatus()) return;
+  const auto isOwned = [&](Umbric::IntfId ethIntf) {
+    const Zyl::String8 cellName = intfIdToLinecardName(ethIntf);
+    if (sysSliceConfig() && sysSliceConfig()->cellConfigHas(cellName)) return true;
+    for (const auto& [_, card] : cellSmIterator()) {
+      if (card->name() == cellName || (card->status() && card->status()->mtuHas(ethIntf))) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const auto& [ethIntf, _] : sysStatus()->mtuIterator()) {
+    if (!isOwned(ethIntf)) sysStatus()->mtuDel(ethIntf);
   }
 }
 

@@ -148,6 +148,7 @@ void AgentSm::handleCellConfig(const Zyl::Name& cellName) {
   doRemoveCellFromSystemMappings(cellName, SlotState::removed, /*notifyAgents=*/true);
   if (!isSlotClaimed(*this, slotId)) vacateSlot(slotId, /*notifyAgents=*/true);
   forgetDepartedMacTableUpdater(cellName);
+  forgetDepartedCardsMtu();
 }
 
 /// Takes stock of the slots that an earlier agent recorded. If it stopped while the map was
@@ -178,6 +179,7 @@ void AgentSm::reviewRecordedSlots() {
     }
   }
   if (removed && wasValid) publishPortMap();
+  forgetDepartedCardsMtu();
   // A card handed over before this reported ready then, and will not again: it reports now.
   if (wasValid) return;
   for (const auto& [slotId, cell] : cellSmIterator()) {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <regex>
 
 #include "cells/CellsTest.h"
@@ -25,6 +26,52 @@ TEST_F(Mirrors, MtusStayUntilTheCardIsPulled) {
   EXPECT_EQ(status->mtuCount(), 2U);
   chassis->pullCard(3);
   EXPECT_EQ(status->mtuCount(), 0U);
+}
+
+TEST_F(Mirrors, MtusOfACardThatLeavesWithoutItsMachineGoWithIt) {
+  Card leaving = card;
+  const auto pulledWhileStopped = [&] {
+    chassis->stopAgent();
+    chassis->pullCard(3);
+    chassis->startAgent();
+  };
+  const auto unreadyPulledWhileStopped = [&] {
+    leaving->readyIs(false);
+    pulledWhileStopped();
+  };
+  const auto pulledAfterAnAbortedStart = [&] {
+    chassis->stopAgent();
+    chassis->buildAgent();
+    chassis->handOverCard(3);
+    chassis->stopAgent();
+    chassis->pullCard(3);
+    chassis->startAgent();
+  };
+  const auto pulledBeforeItsHandOver = [&] {
+    chassis->stopAgent();
+    chassis->buildAgent();
+    Host::byName(agent())("doInit");
+    chassis->pullCard(3);
+  };
+  const struct {
+    const char* path;
+    std::function<void()> leave;
+  } cases[] = {
+      {"pulled while no agent ran", pulledWhileStopped},
+      {"not ready, pulled while no agent ran", unreadyPulledWhileStopped},
+      {"pulled after a start that stopped before its end", pulledAfterAnAbortedStart},
+      {"pulled after the start, before its hand-over", pulledBeforeItsHandOver},
+  };
+  const Card other = chassis->insertLinecard(4, 1, 1);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.path);
+    if (!chassis->card(Fru::SlotId(3))) leaving = chassis->insertLinecard(3, 1, 2);
+    ASSERT_EQ(status->mtuCount(), 3U);
+    each.leave();
+    EXPECT_EQ(status->mtuCount(), 1U);
+    EXPECT_TRUE(status->mtuHas(other->intfId(1)));
+    if (!other->cellSm()) chassis->handOverCard(4);
+  }
 }
 
 TEST_F(Mirrors, UniDirectionalLinksAndTheMacFlushFlag) {
