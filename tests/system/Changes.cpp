@@ -255,7 +255,12 @@ void route(Run& run, Dice& dice) {
   table->internalVlanIdIs(intf, Bridging::VlanIdOrNone(vlan));
   if (holder.empty()) return;
   table->internalVlanIdDel(holder);
-  if (!run.rig.hasKernelDevice(intf)) run.judge.grant(heirWaits, vlan);
+  if (run.rig.hasKernelDevice(intf)) return;
+  const Rig& rig = run.rig;
+  const auto waits = [&rig, table, intf, vlan] {
+    return table->routedPortName(Bridging::VlanId(vlan)) == intf && !rig.hasKernelDevice(intf);
+  };
+  run.judge.grantWhile(heirWaits, waits, vlan);
 }
 
 void unroute(Run& run, Dice& dice) {
@@ -450,7 +455,14 @@ void hearFromActive(Run& run, Dice& dice) {
   }
   const bool unseen =
       run.rig.phase() != Phase::running || run.rig.chassis->brTopoConfig()->topoConfigHas(name);
-  if (!freed.isNull() && unseen) run.judge.grant(idFreedByActive, freed);
+  if (freed.isNull() || !unseen) return;
+  const auto unheld = [status = run.rig.status, freed] {
+    for (const auto& [_, id] : status->swTopoIdIterator()) {
+      if (id == freed) return false;
+    }
+    return true;
+  };
+  run.judge.grantWhile(idFreedByActive, unheld, freed);
 }
 
 // The agent and its loop.

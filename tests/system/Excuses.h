@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridging/BridgingSm.gen.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
 
@@ -31,7 +32,15 @@ inline constexpr Excuse memberKeepsState{
 inline constexpr Excuse portShared{
     "a software LAG sends to a port that is not its own, and the last writer wins"};
 
-/// Grants the excuses that the latest change has given cause for.
+/// Grants the excuses that the latest change has given cause for, and lets the lasting ones whose
+/// conditions have gone lapse.
 void grantExcuses(const Rig& rig, Judge& judge);
+
+/// The machine that keeps the LAG's members, if the agent runs.
+Zyl::Ptr<EthLagIntfStatusSm> lagMachine(const Rig& rig, IntfId lag);
+
+/// The port is not given an id later: not while the same machine keeps the LAG and the port stays
+/// its member with no other claim on it. A restart, a change of kind or a new claim walks it again.
+void grantOverflow(const Rig& rig, Judge& judge, IntfId lag, IntfId port);
 
 }  // namespace Simulation

@@ -1,7 +1,9 @@
 #include "system/Simulation.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "chassis/ByName.h"
 #include "support/Observe.h"
@@ -9,6 +11,7 @@
 #include "system/Checks.h"
 #include "system/Excuses.h"
 #include "zyl/Activity.h"
+#include "zyl/Trace.h"
 
 namespace Simulation {
 namespace {
@@ -47,7 +50,7 @@ class LastWords {
   ~LastWords() { restore(); }
 
  private:
-  static constexpr std::array fatal{SIGABRT, SIGSEGV};
+  static constexpr std::array fatal{SIGABRT, SIGSEGV, SIGFPE};
 
   // Not safe in a signal handler, but the process is lost anyway.
   static void speak(int number) {
@@ -66,6 +69,29 @@ class LastWords {
   std::map<int, void (*)(int)> former_;
 };
 
+/// SIM_TRACE="SandLag/3" adds the agent's traces of the reported run to its report.
+const char* const tracedFacilities = std::getenv("SIM_TRACE");
+
+class Traces {
+ public:
+  Traces() { resume(); }
+  ~Traces() {
+    if (tracedFacilities) Zyl::traceStreamIs(nullptr);
+  }
+
+  /// A check's own capture switches the traces off.
+  void resume() {
+    if (!tracedFacilities) return;
+    Zyl::traceLevelsIs(tracedFacilities);
+    Zyl::traceStreamIs(&stream_);
+  }
+
+  std::string text() const { return stream_.str(); }
+
+ private:
+  std::ostringstream stream_;
+};
+
 struct Outcome {
   std::string rule;
   std::string report;
@@ -74,6 +100,8 @@ struct Outcome {
 template <class Play>
 std::optional<Outcome> attempt(const Recipe& recipe, Tally& tally, Play play) {
   Run run(recipe.driver, recipe.seed, tally);
+  Traces traces;
+  run.resumeTraces = [&] { traces.resume(); };
   const LastWords lastWords(recipe, run);
   Failure failure;
   try {
@@ -87,7 +115,8 @@ std::optional<Outcome> attempt(const Recipe& recipe, Tally& tally, Play play) {
   }
   Testing::takeVerificationFailures();
   Testing::takeEscapedExceptions();
-  return Outcome{failure.rule, report(recipe, run, failure)};
+  run.resumeTraces = nullptr;
+  return Outcome{failure.rule, report(recipe, run, failure) + traces.text()};
 }
 
 /// Leaves out ever shorter stretches of the steps for as long as the same rule breaks.
@@ -130,6 +159,7 @@ void Run::take(U32 step) {
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
   grantExcuses(rig, judge);
+  if (resumeTraces) resumeTraces();
 }
 
 void Run::buildAgent(bool slowCopier) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -44,6 +45,7 @@ class Run {
   std::set<U32> misbehaving;
   /// Whether the running agent's last word on the configured VRRP addresses was that they clash.
   bool saidVrrpIncompatible = false;
+  std::function<void()> resumeTraces;
 };
 
 /// Makes one random change, or none; see `Run`.
