@@ -83,10 +83,12 @@ Subjects verifyNamingSubjects(const Rig& rig, Judge& judge, const char* machine)
   for (const IntfId intf : wrongStates) {
     // A port's machine may still hold a system port of its slot that the map has since dropped.
     const bool onCard = std::ranges::count(allPorts(), intf) == 1;
-    subjects.unmappedPorts += onCard && judge.plead(mapInvalid, systemPortsOf(slotOf(intf)).front());
+    subjects.unmappedPorts +=
+        onCard && judge.plead(mapInvalid, systemPortsOf(slotOf(intf)).front());
     const auto sysPort = stpPortOf(rig, intf);
     if (!sysPort) continue;
-    subjects.sharedPorts += judge.plead(portShared, *sysPort) || isContestedDestination(rig, *sysPort);
+    subjects.sharedPorts +=
+        judge.plead(portShared, *sysPort) || isContestedDestination(rig, *sysPort);
     subjects.unmappedPorts += !onCard && judge.plead(mapInvalid, *sysPort);
   }
   return subjects;

@@ -32,6 +32,21 @@ inline constexpr Excuse memberKeepsState{
 inline constexpr Excuse portShared{
     "a software LAG sends to a port that is not its own, and the last writer wins"};
 
+// What a fresh start on the same inputs may make otherwise.
+inline constexpr Excuse fullLagHolder{"which member of a full LAG holds an id"};
+inline constexpr Excuse waitingKind{
+    "a LAG that waits for an index may be of either kind meanwhile"};
+inline constexpr Excuse contestedWinner{"who wins a contested port"};
+inline constexpr Excuse classUnmapped{
+    "a traffic class that no COS maps to keeps the COS that the driver was last given for it"};
+inline constexpr Excuse routerMacBefore{
+    "the old virtual router MAC is the one before the latest change"};
+inline constexpr Excuse setByFirstCard{
+    "what the first card sets in the system status stays when the cards go"};
+inline constexpr Excuse routedBefore{"a VLAN keeps the binding that one of its excuses allows"};
+inline constexpr Excuse leftOnSlot{
+    "a slot without a ready card keeps the identities of its last chips until the next one"};
+
 /// Grants the excuses that the latest change has given cause for, and lets the lasting ones whose
 /// conditions have gone lapse.
 void grantExcuses(const Rig& rig, Judge& judge);

@@ -1,6 +1,5 @@
 #include "system/Judge.h"
 
-
 namespace Simulation {
 
 std::string Tally::text() const {

@@ -10,6 +10,7 @@
 #include "system/Changes.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
+#include "system/History.h"
 #include "zyl/Activity.h"
 #include "zyl/Trace.h"
 
@@ -20,6 +21,11 @@ using Steps = std::vector<U32>;
 
 constexpr double secondsPerStep = 0.001;
 constexpr double refusedShareOfCalls = 0.2;
+/// SIM_COMPARE=1 compares each life with fresh starts on its inputs. It is off by default while the
+/// differences that it finds on the fixed seeds are being resolved.
+const bool comparesWithFreshStart = std::getenv("SIM_COMPARE") != nullptr;
+/// Told changes between two comparisons with a fresh start, besides one after each start.
+constexpr size_t storyBetweenComparisons = 200;
 
 struct Recipe {
   Driver driver;
@@ -169,6 +175,7 @@ void Run::buildAgent(bool slowCopier) {
   grantExcuses(rig, judge);
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
   rig.buildAgent();
+  builtSinceComparison = true;
   const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
   if (slowCopier) copier("backlogQuantumIs", 0.0);
 }
@@ -203,10 +210,22 @@ void Run::check() {
     checkDriver(rig, judge);
     checkSampling(rig, judge);
     checkVerification(rig, judge);
+    compareWithFreshStart();
   } else {
     Testing::takeVerificationFailures();  // A refused call is just what verification reports.
   }
   judge.endRound();
+}
+
+/// After each start has settled and now and then in between: a later change may heal what an
+/// earlier one broke.
+void Run::compareWithFreshStart() {
+  if (!comparesWithFreshStart) return;
+  if (!builtSinceComparison && story.size() < toldAtComparison + storyBetweenComparisons) return;
+  builtSinceComparison = false;
+  toldAtComparison = story.size();
+  took("comparisons with a fresh start on the same inputs");
+  checkFreshStartAgrees(rig, judge);
 }
 
 /// The cards that behave are judged while the others are still there.

@@ -33,6 +33,7 @@ class Run {
   /// Brings the agent up if it is not, lets things settle and applies the rules.
   void check();
   void checkBesideMisbehavingCards();
+  void compareWithFreshStart();
   void buildAgent(bool slowCopier);
   void initAgent();
 
@@ -46,6 +47,10 @@ class Run {
   /// Whether the running agent's last word on the configured VRRP addresses was that they clash.
   bool saidVrrpIncompatible = false;
   std::function<void()> resumeTraces;
+  /// The story's length at the last comparison with a fresh start, and whether the agent has been
+  /// built anew since.
+  size_t toldAtComparison = 0;
+  bool builtSinceComparison = false;
 };
 
 /// Makes one random change, or none; see `Run`.
