@@ -20,14 +20,17 @@ namespace {
 
 using namespace Hardware::Sand;
 
-/// Every member is published, and has a group and a LAG of its own.
+enum class Cables { onePerMember, one };
+
+/// Every member is published and has a LAG of its own, and a group of its own unless all share one.
 struct Cabling {
-  explicit Cabling(U32 members) {
+  Cabling(U32 members, Cables cables) {
     simulator->sliceIs("Linecard3");
     simulator->sliceIs("Linecard4");
     for (U32 i = 1; i <= members; ++i) {
       const Umbric::IntfId port(Zyl::format("Ethernet4/{}", i));
-      simulator->memberIs(Umbric::IntfId(Zyl::format("Ethernet3/{}", i)), port, 10);
+      const U32 cable = cables == Cables::one ? 1 : i;
+      simulator->memberIs(Umbric::IntfId(Zyl::format("Ethernet3/{}", cable)), port, 10);
       LagDevice lag(Zyl::format("po{}", i), LagId(i - 1));
       lag.lagMemberDeviceIs(LagMemberDevice(intfDeviceName(port), LagMemberId(0)));
       dmaStatus->getSandDmaLags()->lagDeviceIs(lag);
@@ -60,11 +63,11 @@ struct Cabling {
   Zyl::Ptr<Vcable> vcable;
 };
 
-template <void (Cabling::*work)()>
+template <void (Cabling::*work)(), Cables cables = Cables::onePerMember>
 void perMember(benchmark::State& state) {
   const auto members = static_cast<U32>(state.range(0));
   Zyl::singletonDelAll();
-  Cabling cabling(members);
+  Cabling cabling(members, cables);
   for (auto _ : state) (cabling.*work)();
   state.SetItemsProcessed(state.iterations() * members);
   if (cabling.chassis->vcableStatus()->vcableEnabledCount() != members) {
@@ -74,6 +77,10 @@ void perMember(benchmark::State& state) {
 
 BENCHMARK(perMember<&Cabling::start>)->Name("VcableStart")->Arg(100)->Arg(1000);
 BENCHMARK(perMember<&Cabling::reseatCard>)->Name("VcableSlotChange")->Arg(100)->Arg(1000);
+BENCHMARK(perMember<&Cabling::start, Cables::one>)
+    ->Name("VcableStartOneCable")
+    ->Arg(100)
+    ->Arg(1000);
 
 }  // namespace
 }  // namespace Bench

@@ -86,7 +86,9 @@ void BridgingSm::handleSystemPhyPortId(Umbric::IntfId port) {
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " for {}", port);
   for (const auto& [lag, _] : claims->lagNameIterator()) {
     const auto status = intfStatusOf(lag);
-    if (!status || !lagStatusOf(lag) || lagType(lag) == SandLagType::sandLagTypeHwLag) continue;
+    const auto stored = lagStatusOf(lag);
+    // Whatever its kind, a LAG without an index sends to a member's port.
+    if (!status || !stored || stored->lagDestId().hwLag()) continue;
     if (firstLocalMember(*status) == port) doMaybeUpdateLagDestId(status);
   }
 }

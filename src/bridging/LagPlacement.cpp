@@ -70,11 +70,15 @@ void BridgingSm::doMaybeUpdateLagDestId(const Zyl::PtrConst<Interface::EthLagInt
   const Umbric::IntfId lag = status->intfId();
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8, " for {}", lag);
   const bool hardware = lagType(lag) == SandLagType::sandLagTypeHwLag;
-  const LagDestinationId destination =
-      hardware ? hardwareDestination(lag) : softwareDestination(*status, *sysStatus());
-  if (hardware && !destination.valid()) return;
-
   const auto stored = lagStatusOf(lag);
+  LagDestinationId destination =
+      hardware ? hardwareDestination(lag) : softwareDestination(*status, *sysStatus());
+  if (hardware && !destination.valid()) {
+    if (!stored) return;
+    // Until an index is free, the LAG sends to its member's port, wherever the port map puts it.
+    destination = softwareDestination(*status, *sysStatus());
+  }
+
   if (!stored) {
     sysStatus()->lagStatusIs(lag, destination);
     return;
@@ -93,7 +97,7 @@ LagDestinationId BridgingSm::hardwareDestination(Umbric::IntfId lag) {
   } else if (freeLagIndexQueues() > 0) {
     index = LagId(freeLagIndexQueueDeq());
   } else {
-    ZYL_TRACE(lagTraceHandle(), 3, "No free LAG index for {}; its destination stays.", lag);
+    ZYL_TRACE(lagTraceHandle(), 3, "No free LAG index for {}; it keeps its software form.", lag);
     return {};
   }
   ZYL_TRACE(lagTraceHandle(), 3, "Hardware LAG: id {} allocated for {}", index, lag);

@@ -39,7 +39,7 @@ void TopoSm::handleTopoPortConfig(Umbric::IntfId intfId) {
   if (!topoConfig() || Umbric::CpuIntfId::isCpuIntfId(intfId)) return;
   if (const auto config = topoConfig()->topoPortConfig(intfId)) {
     ZYL_TRACE(topoTraceHandle(), 8, "creating topoPortSm for ( {} {} )", name(), intfId);
-    topoPortSmIs(config);
+    forgetUnconfiguredMember(intfId, topoPortSmIs(config)->sysPortId());
   } else {
     retireTopoPortSm(intfId);
   }
@@ -52,6 +52,10 @@ void TopoSm::retireTopoPortSm(Umbric::IntfId intfId) {
   ZYL_TRACE(topoTraceHandle(), 8, "deleting topoPortSm for ( {} {} )", name(), intfId);
   machine->doPrepareToDie();
   lagsBySysPort_.erase({machine->sysPortId(), intfId});
+  // A member's port keeps its state, which nobody else writes, until the member leaves it.
+  if (machine->isLagMember() && machine->sysPortId() != noSysPort) {
+    unconfiguredMembers_[intfId] = machine->sysPortId();
+  }
   topoPortSmDel(intfId);
 }
 
@@ -60,7 +64,11 @@ void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId member
   const auto member = topoPortSm(memberName);
   // A member keeps the state that its port had when it joined, also when its configuration goes
   // meanwhile. Outside the configuration, the port forwards no more once it is its own again.
-  if (!member) return releaseSysPort(ownSysPort(memberName), memberName);
+  if (!member) {
+    const U16 sysPort = ownSysPort(memberName);
+    releaseSysPort(sysPort, memberName);
+    return forgetUnconfiguredMember(memberName, sysPort);
+  }
   member->handleState();
   // A software LAG lets go of the port without a write, which would undo the member's.
   if (const auto lag = topoPortSm(lagName); lag && lag->sysPortId() == member->sysPortId()) {
@@ -84,6 +92,30 @@ void TopoSm::releaseSysPort(U16 sysPort, Umbric::IntfId leaver) {
                                         /*wholeTopology=*/false, /*forwarding=*/false));
 }
 
+/// Outside the configuration, a member's state must not outlive its hold on the port either: once
+/// the port map takes the port from the member, the port would forward for its next interface.
+void TopoSm::updateUnconfiguredMembers() {
+  for (auto entry = unconfiguredMembers_.begin(); entry != unconfiguredMembers_.end();) {
+    const auto [member, sysPort] = *entry;
+    if (ownSysPort(member) == sysPort) {
+      ++entry;
+      continue;
+    }
+    entry = unconfiguredMembers_.erase(entry);
+    releaseSysPort(sysPort, member);
+  }
+}
+
+/// The member's record goes, and with it the port's state, unless the port is `handledSysPort`,
+/// which the caller has seen to.
+void TopoSm::forgetUnconfiguredMember(Umbric::IntfId member, U16 handledSysPort) {
+  const auto entry = unconfiguredMembers_.find(member);
+  if (entry == unconfiguredMembers_.end()) return;
+  const U16 sysPort = entry->second;
+  unconfiguredMembers_.erase(entry);
+  if (sysPort != handledSysPort) releaseSysPort(sysPort, member);
+}
+
 void TopoSm::doUpdateLagSysPortId(Umbric::IntfId lagName) {
   ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " lagName={}", lagName);
   if (const auto lag = topoPortSm(lagName)) lag->doUpdateSysPortId();
@@ -94,6 +126,7 @@ void TopoSm::doPrepareToDie() {
   resetTopology(topoId());
   topoPortSmDelAll();
   lagsBySysPort_.clear();
+  unconfiguredMembers_.clear();
 }
 
 void TopoSm::refileLag(Umbric::IntfId lag, U16 oldSysPort, U16 newSysPort) {

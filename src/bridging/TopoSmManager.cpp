@@ -41,6 +41,19 @@ void TopoSmManager::handleInitialized() {
   requireEnoughIds(*brTopoStatus());
   stpStateHandle = allocateStpState();
   handleStandby();
+  clearUnmappedVlans();
+}
+
+/// A VLAN that left the map while no agent ran still has its topology's id in the driver, and
+/// would follow the port states of whichever topology holds that id.
+void TopoSmManager::clearUnmappedVlans() {
+  if (!hasInputs()) return;
+  for (U16 value = Bridging::VlanId::min().value(); value <= Bridging::VlanId::max().value();
+       ++value) {
+    const Bridging::VlanId vlan(value);
+    const bool unmapped = !brTopoConfig()->vidToTopoMapHas(vlan);
+    if (unmapped && sandDmaVidToTopoIdGet(stpStateHandle, value) != 0) handleVidToTopoMap(vlan);
+  }
 }
 
 void TopoSmManager::handleStandby() {
@@ -76,6 +89,14 @@ void TopoSmManager::doSyncSwTopoId() {
 
 void TopoSmManager::allocSwTopoIdIfNeeded(const Zyl::String& topoName) {
   if (!sysStatus()->swTopoId(topoName).isNull()) return;
+  // A machine kept from the standby's time has an id that the active freed and others may have used
+  // or reset since: it goes, so that the topology starts afresh with whichever id it gets.
+  if (topoSmHas(topoName)) {
+    ZYL_TRACE(topoTraceHandle(), 3,
+              "allocSwTopoIdIfNeeded: deleting topoSm for topo {} with topoId {}", topoName,
+              topoSm(topoName)->topoId());
+    retireTopoSm(topoName);
+  }
   const SwTopoId id = freeSwTopoIdQueueDeq();
   if (id.isNull()) {
     ZYL_TRACE(topoTraceHandle(), 3, "allocSwTopoIdIfNeeded: all topoIds are allocated ");
@@ -203,6 +224,7 @@ void TopoSmManager::handlePortMapVersion() {
       ZYL_TRACE_ENTRY(topoTraceHandle(), 8, " updating sysPortId for {}", port);
       machine->doUpdateSysPortId();
     }
+    topology->updateUnconfiguredMembers();
   }
 }
 

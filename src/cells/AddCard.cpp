@@ -70,7 +70,8 @@ void AgentSm::doPushSystemConfig(const Zyl::Ptr<CellSm>& cellSm) {
   }
   if (fru->feConfigs() > 0) {
     pushFabricRange(*config, fru->slotId());
-    config->fabricResetGenIdIs(sysStatus()->fabricResetGenId());
+    // Once configured, a card is asked to reset by the fabric monitor alone, in its turn.
+    if (!config->complete()) config->fabricResetGenIdIs(sysStatus()->fabricResetGenId());
   }
   // Last, because the card's own agent starts on this flag.
   config->completeIs(true);

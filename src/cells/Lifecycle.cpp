@@ -76,10 +76,15 @@ void CellSm::handleInitialized() {
   requireSystemLimits(*agent, hasFaps());
   publishCounterLayout(*agent->sysStatus(), *agent->sysFruConfig());
 
+  // A card that an earlier agent configured keeps the generation it was asked for: handing it the
+  // current one would reset it out of turn. A new card starts at the current generation, so that
+  // it owes no fabric reset.
+  const bool configured = sandConfig()->complete();
   handleFruConfigComplete();
-  // A new card starts at the current generation, so that it owes no fabric reset.
-  sandConfig()->fabricResetStartTimeIs(Zyl::now());
-  sandConfig()->fabricResetGenIdIs(agent->sysStatus()->fabricResetGenId());
+  if (!configured) {
+    sandConfig()->fabricResetStartTimeIs(Zyl::now());
+    sandConfig()->fabricResetGenIdIs(agent->sysStatus()->fabricResetGenId());
+  }
 
   handleCellHwState();
   handleSflowStatus();

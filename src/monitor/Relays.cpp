@@ -6,8 +6,12 @@
 
 namespace Hardware::Sand {
 
-/// The counters file a FAP under a wider number, whose low 16 bits are its id.
-void AgentSm::handleRqpDiscardsEntry(U32 key) { handleRqpDiscards(static_cast<U16>(key)); }
+/// The counters file a FAP under a wider number, whose low 16 bits are its id. An entry that goes
+/// (its line card was pulled) counted no discard.
+void AgentSm::handleRqpDiscardsEntry(U32 key) {
+  if (!yelCountersStatus() || !yelCountersStatus()->rqpDiscardsLastOccurredHas(key)) return;
+  handleRqpDiscards(static_cast<U16>(key));
+}
 
 void AgentSm::handleRqpDiscards(U16 id) {
   if (!initialized()) return;

@@ -41,24 +41,39 @@ void SandMonitorSm::doOnMcastGroupProgramming() {
 }
 
 void SandMonitorSm::doOnFe600RtpFifoDiscards(const Zyl::String8& fe600Name) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600RtpFifoDiscards() {} {}",
+            fe600Name, monitoringState());
   doOnFeFifoDiscards(fe600Name, "rtp fifo drops");
 }
 
 void SandMonitorSm::doOnFe600DcmFifoDiscards(const Zyl::String8& fe600Name) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600DcmFifoDiscards() {} {}",
+            fe600Name, monitoringState());
   doOnFeFifoDiscards(fe600Name, "dcm fifo drops");
 }
 
 void SandMonitorSm::doOnFe600DcqDclFifoDiscards(const Zyl::String8& fe600Name) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600DcqDclFifoDiscards() {} {}",
+            fe600Name, monitoringState());
   doOnFeFifoDiscards(fe600Name, "dcl fifo drops");
 }
 
 void SandMonitorSm::doOnFe600DcqDchFifoDiscards(const Zyl::String8& fe600Name) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600DcqDchFifoDiscards() {} {}",
+            fe600Name, monitoringState());
   doOnFeFifoDiscards(fe600Name, "dch fifo drops");
 }
 
 // Serdes CRC errors count neither as a problem nor as a cause.
-void SandMonitorSm::doOnFapWithSerdesCrcErrors(const Zyl::String8&) {}
-void SandMonitorSm::doOnFe600WithSerdesCrcErrors(const Zyl::String8&) {}
+void SandMonitorSm::doOnFapWithSerdesCrcErrors(const Zyl::String8& fapName) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFapWithSerdesCrcErrors() {} {}",
+            fapName, monitoringState());
+}
+
+void SandMonitorSm::doOnFe600WithSerdesCrcErrors(const Zyl::String8& fe600Name) {
+  ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doOnFe600WithSerdesCrcErrors() {} {}",
+            fe600Name, monitoringState());
+}
 
 void SandMonitorSm::doCardInserted(const Zyl::String8& cellName, SlotType slotType) {
   ZYL_TRACE(sandMonitorTraceHandle(), 0, "{} inserted", cellName);

@@ -50,8 +50,6 @@ void SandMonitorSm::handleFabricResetClock() {
   if (isAhead(zylFabricResetClock().timeMin(), now)) return;
   switch (monitoringState()) {
     case initialNoMonitoring:
-      record(now, "Monitoring started");
-      status()->monitoringStartTimeIs(now);
       doStartMonitoring();
       break;
     case fabricHasProblem:
@@ -75,8 +73,14 @@ void SandMonitorSm::handleFabricResetClock() {
 /// The interval comes last: an unfinished reset is carried on even if monitoring is to be disabled.
 void SandMonitorSm::doStartMonitoring() {
   ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doStartMonitoring()");
-  // Monitoring starts once. Later it would drop whatever the clock times, a reset's interval too.
-  if (monitoringState() != initialNoMonitoring) return;
+  // Monitoring starts once, at the end of the initial delay. Later it would drop whatever the clock
+  // times, a reset's interval too.
+  const double now = Zyl::now();
+  if (monitoringState() != initialNoMonitoring || isAhead(zylFabricResetClock().timeMin(), now)) {
+    return;
+  }
+  record(now, "Monitoring started");
+  status()->monitoringStartTimeIs(now);
   restIn(status()->haveFabric() ? fabricIsGood : fabricNone);
   handleCliFe600Shutdown();
   if (monitoringState() == fabricIsGood && isResetUnfinished()) {

@@ -1,3 +1,5 @@
+#include <unordered_set>
+
 #include "driver/Driver.h"
 #include "vcable/Common.h"
 #include "vcable/LocalEntities.gen.h"
@@ -25,6 +27,12 @@ std::optional<U16> agreedTpid(const VcableSliceAggStatus& reports) {
 
 void VcableVtSm::handleTpid(const Zyl::String& slice) {
   ZYL_TRACE(vcableTraceHandle(), 8, "VcableVtSm::handleTpid {}", slice);
+  settleTpid();
+}
+
+/// The slices may have taken a new TPID while no agent ran: no report will change again to tell the
+/// driver, and a start that reset the published one would leave it at 0.
+void VcableVtSm::settleTpid() {
   if (!aggStatus()) return;
   const std::optional<U16> tpid = agreedTpid(*aggStatus());
   if (!tpid) return;
@@ -101,26 +109,30 @@ bool VcableVtSm::leaveGroup(const VcableTunnel& tunnel) {
 
 /// The translations of a published interface may have gone while no machine watched them, as when
 /// the last agent withdrew them and stopped before they were unprogrammed. No change will come for
-/// them, and the publication would stay for good.
+/// them, and the publication would stay for good. An interface that another group still carries
+/// leaves only the group that lost it. Every programmed tunnel has just been published under its
+/// own tag, so a member's tag finds the tunnel that carries it.
 void VcableVtSm::withdrawUnprogrammed() {
   if (!vtStatus()) return;
   std::vector<VcableTunnel> stale;
+  std::unordered_set<Umbric::IntfId> carried;
   for (const auto& [muxIntf, group] : status()->groupsIterator()) {
     for (const auto& [intf, member] : group->vcableIntfIterator()) {
-      if (!isCarried(muxIntf, intf)) stale.emplace_back(muxIntf, member.tag(), intf);
+      const VcableTunnel tunnel(muxIntf, member.tag(), intf);
+      if (isProgrammed(tunnel)) {
+        carried.insert(intf);
+      } else {
+        stale.push_back(tunnel);
+      }
     }
   }
-  for (const VcableTunnel& tunnel : stale) unpublish(tunnel);
-}
-
-/// Tunnels are ordered by mux interface first, so those over one stand together.
-bool VcableVtSm::isCarried(Umbric::IntfId muxIntf, Umbric::IntfId intf) const {
-  const VcableTunnel first(muxIntf, 0, Umbric::IntfId());
-  for (const auto& [tunnel, _] : vtStatus()->p2pTunnelIterator(first)) {
-    if (tunnel.muxIntfId() != muxIntf) break;
-    if (tunnel.vcableIntfId() == intf && isProgrammed(tunnel)) return true;
+  for (const VcableTunnel& tunnel : stale) {
+    if (carried.contains(tunnel.vcableIntfId())) {
+      leaveGroup(tunnel);
+    } else {
+      unpublish(tunnel);
+    }
   }
-  return false;
 }
 
 }  // namespace Hardware::Sand

@@ -15,6 +15,7 @@ void VcableVtSm::handleInitialized() {
   removeLeftoverRequests();
   handleP2pTunnel();
   withdrawUnprogrammed();
+  settleTpid();
 }
 
 /// Every tunnel that is still wanted has just been requested again. Any other would stay for good,

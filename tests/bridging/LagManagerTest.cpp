@@ -300,6 +300,36 @@ TEST_F(LagManager, ALagThatGrewWhileNoAgentRanAndFoundNoIndexWaitsForOneOnceItsM
   }
 }
 
+TEST_F(LagManager, ALagThatWaitsForAnIndexFollowsItsMembersSystemPort) {
+  start(/*maxLags=*/2);
+  addLag(1, {1, 2});
+  addLag(2, {3});
+  addLag(3, {5, 6});
+  chassis->stopAgent();
+  for (const int port : {4, 8}) lags->configurePort(po(2), et(port));
+  card->removePort(3);
+  start(/*maxLags=*/2);
+  EXPECT_EQ(place(2), "nowhere");
+  chassis->stpAgent()->addTopology("A");
+  chassis->stpAgent()->setPortState("A", po(2), Bridging::Topology::PortState::forwarding);
+
+  card->addPort(3);
+  EXPECT_EQ(place(2), "sw Ethernet3/3");
+  // The card swaps the names of the member's port and the next one.
+  const U16 former = sysPort(3);
+  const auto fap = card->status()->fapStatus(card->name() + "/0");
+  fap->portStatus(SystemPhyPortId(sysPort(3)))->intfNameIs(et(4).stringValue());
+  fap->portStatus(SystemPhyPortId(sysPort(4)))->intfNameIs(et(3).stringValue());
+  card->status()->interfacesChangedGenIdInc(1);
+  EXPECT_EQ(place(2), "sw Ethernet3/3");
+  EXPECT_TRUE(driver->forwarding(1, sysPort(3)));
+  EXPECT_FALSE(driver->forwarding(1, former)) << "the port is another interface's now";
+  chassis->pullCard(3);
+  EXPECT_EQ(place(2), "nowhere");
+  EXPECT_THAT(freeIndexes(), IsEmpty());
+  advance(0);
+}
+
 TEST_F(LagManager, AnAdoptedLagWithoutMembersGivesUpItsPortOrItsIndex) {
   start();
   addLag(1, {1});

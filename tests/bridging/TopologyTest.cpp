@@ -54,6 +54,18 @@ TEST_F(Topologies, TheStartKeepsPublishedIdsAndFreesOrphans) {
   advance(0);
 }
 
+TEST_F(Topologies, TheStartClearsTheVlansThatLeftTheMapWhileNoAgentRan) {
+  start();
+  stp->addTopology("A");
+  for (const int vlan : {10, 11}) stp->mapVlan("A", VlanId(vlan));
+  chassis->stopAgent();
+  stp->unmapVlan(VlanId(10));
+  EXPECT_THAT(callsOf("sandDmaVidToTopoIdSet", [&] { start(); }),
+              ElementsAre("sandDmaVidToTopoIdSet(11, 1)", "sandDmaVidToTopoIdSet(10, 0)"));
+  EXPECT_FALSE(driver->vidToTopoIdHas(10));
+  advance(0);
+}
+
 TEST_F(Topologies, NoIdIsHandedOutTwiceAfterTwoRoleChanges) {
   start();
   standbyIs(true);
@@ -113,6 +125,23 @@ TEST_F(Topologies, OnTheStandbyAnIdMayReachItsNextHolderFirst) {
   status->swTopoIdIs("B", SwTopoId(1));
   status->swTopoIdIs("A", SwTopoId(9));
   EXPECT_TRUE(driver->forwarding(1, sysPort(1)));
+}
+
+TEST_F(Topologies, AMachineThatOutlivedItsIdOnTheStandbyStartsAfreshWhenItIsGivenOne) {
+  start();
+  stp->addTopology("A");
+  stp->setPortState("A", et(1), PortState::forwarding);
+  standbyIs(true);
+  status->swTopoIdDel("A");
+  status->swTopoIdIs("B", SwTopoId(1));  // for a topology that this supervisor does not have
+  stp->setPortState("A", et(2), PortState::forwarding);
+
+  standbyIs(false);
+  EXPECT_EQ(id("A"), 1);
+  EXPECT_TRUE(driver->forwarding(1, sysPort(1)));
+  EXPECT_TRUE(driver->forwarding(1, sysPort(2)));
+  EXPECT_EQ(driver->forwardingPortCount(1), 2);
+  advance(0);
 }
 
 TEST_F(Topologies, VlansThatOutliveTheirTopologysIdGetItsNextOne) {
@@ -316,6 +345,99 @@ TEST_F(PortStates, AMemberWhoseConfigurationWentStopsForwardingWhenItLeaves) {
               ElementsAre(write(sysPort(1), false)));
   EXPECT_EQ(driver->forwardingPortCount(1), 0);
 }
+
+/// A member forwarding in the topology loses its configuration (C) and leaves its LAG (L), while
+/// its card goes down (D) and comes back (U), in the order that the letters give.
+class AMemberThatLeavesItsConfigurationAndItsLag : public PortStates,
+                                                   public testing::WithParamInterface<std::string> {
+};
+
+TEST_P(AMemberThatLeavesItsConfigurationAndItsLag, ForwardsNoMore) {
+  start();
+  forward(et(1));
+  addConfiguredLag(1, {1, 2});
+  advance(0);
+  const std::map<char, std::function<void()>> steps = {
+      {'C', [&] { stp->removePort("A", et(1)); }},
+      {'L', [&] { lags->leave(po(1), et(1)); }},
+      {'D', [&] { card->readyIs(false); }},
+      {'U', [&] { card->readyIs(true); }},
+  };
+  for (const char step : GetParam()) steps.at(step)();
+  advance(0);
+  EXPECT_EQ(driver->forwardingPortCount(1), 0);
+}
+
+std::vector<std::string> ordersWithTheCardBack() {
+  std::vector<std::string> orders;
+  std::string order = "CDLU";
+  do {
+    if (order.find('D') < order.find('U')) orders.push_back(order);
+  } while (std::next_permutation(order.begin(), order.end()));
+  return orders;
+}
+
+INSTANTIATE_TEST_SUITE_P(InAnyOrder, AMemberThatLeavesItsConfigurationAndItsLag,
+                         testing::ValuesIn(ordersWithTheCardBack()),
+                         [](const auto& order) { return order.param; });
+
+/// The port map takes a member's system port from it, for another port or for none.
+struct PortMapChange {
+  const char* name;
+  bool memberConfigured;
+  enum { swap, pull, otherShape } change;
+  bool nextHolderForwards;
+
+  friend void PrintTo(const PortMapChange& row, std::ostream* out) { *out << row.name; }
+};
+
+class AMembersFormerSystemPort : public PortStates,
+                                 public testing::WithParamInterface<PortMapChange> {
+ protected:
+  /// The member's and the next port's names trade places on the card.
+  void swapMemberAndNext() {
+    const auto fap = card->status()->fapStatus(card->name() + "/0");
+    fap->portStatus(SystemPhyPortId(sysPort(7)))->intfNameIs(et(8).stringValue());
+    fap->portStatus(SystemPhyPortId(sysPort(8)))->intfNameIs(et(7).stringValue());
+    card->status()->interfacesChangedGenIdInc(1);
+  }
+};
+
+TEST_P(AMembersFormerSystemPort, ForwardsOnlyForItsNextHolder) {
+  const PortMapChange& row = GetParam();
+  start();
+  forward(et(7));
+  if (row.nextHolderForwards) forward(et(8));
+  addConfiguredLag(1, {2, 7});
+  advance(0);
+  if (!row.memberConfigured) stp->removePort("A", et(7));
+  const U16 former = sysPort(7);
+  switch (row.change) {
+    case PortMapChange::swap:
+      swapMemberAndNext();
+      break;
+    case PortMapChange::pull:
+      chassis->pullCard(3);
+      break;
+    case PortMapChange::otherShape:
+      chassis->pullCard(3);
+      chassis->insertLinecard(3, 2, ports / 4);  // Its second chip's first port takes the former.
+      break;
+  }
+  advance(0);
+  EXPECT_EQ(forwards(former), row.nextHolderForwards);
+  EXPECT_EQ(driver->forwardingPortCount(1), row.nextHolderForwards ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnyChange, AMembersFormerSystemPort,
+    testing::Values(PortMapChange{"SwapWithMachine", true, PortMapChange::swap, false},
+                    PortMapChange{"Swap", false, PortMapChange::swap, false},
+                    PortMapChange{"SwapToAForwardingPort", false, PortMapChange::swap, true},
+                    PortMapChange{"Pull", false, PortMapChange::pull, false},
+                    PortMapChange{"OtherShapeWithMachine", true, PortMapChange::otherShape, false},
+                    PortMapChange{"OtherShape", false, PortMapChange::otherShape, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PortStates, ASoftwareLagGetsItsPortBackAfterAContest) {
   start();

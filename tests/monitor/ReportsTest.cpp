@@ -203,7 +203,9 @@ TEST_F(MonitorReportsTest, AgentRelaysRqpDiscardsUnderTheFapsName) {
   status->fapNameIs(FapId(6), "Linecard4/0");
 
   for (const U32 key : {6, 7, 0x10006, 2048, 2049}) counters->rqpDiscardsLastOccurredIs(key, 1.0);
-  counters->rqpDiscardsLastOccurredDel(6);
+  counters->rqpDiscardsLastOccurredIs(6, 2.0);
+  // The entries of a pulled line card go, and that is no discard.
+  for (const U32 key : {6, 7, 2049}) counters->rqpDiscardsLastOccurredDel(key);
   EXPECT_THAT(takeHistory(), ElementsAre("Linecard4/0 'Rqp discard'", " 'Rqp discard'",
                                          "Linecard4/0 'Rqp discard'", "Linecard4/0 'Rqp discard'"));
   EXPECT_THAT(Testing::takeEscapedExceptions(), ElementsAre(testing::HasSubstr("FapId::value")));

@@ -134,14 +134,41 @@ TEST_F(RollingResetTest, InducedHangEndsOnlyByTheTimeout) {
   EXPECT_THAT(takeHistory(), Contains("Fabric reset timed out"));
 }
 
+/// A start asks no card itself: the reset it finds unfinished goes on asking one card a pass, and
+/// a card new to the system counts as asked.
 TEST_F(RollingResetTest, RestartedAgentFinishesTheSameGeneration) {
   requestReset();
   advance(2);
-  chassis->restartAgent();
+  chassis->stopAgent();
+  chassis->insertFabricCard(24);
+  // Nor does a start that takes cards early and then aborts.
+  chassis->buildAgent();
+  for (const U32 slot : {21, 24}) chassis->handOverCard(slot);
+  chassis->stopAgent();
+  chassis->startAgent();
+  EXPECT_THAT(askedSlots(), ElementsAre(1, 2, 24));
   advance(11);
+  const std::vector<std::vector<U32>> askedAfterPass = {
+      {1, 2, 21, 24}, {1, 2, 21, 22, 24}, {1, 2, 21, 22, 23, 24}};
+  for (const auto& asked : askedAfterPass) {
+    EXPECT_EQ(askedSlots(), asked);
+    advance(1);
+  }
   EXPECT_EQ(status->fabricResetGenIdCompleted(), 1);
   EXPECT_EQ(card(23)->status()->fabricResetGenId(), 1);
   EXPECT_THAT(takeHistory(), Contains("Fabric reset completed"));
+}
+
+TEST_F(RollingResetTest, RestartedAgentAsksNoCardOfAResetThatTimedOut) {
+  card(2)->acknowledgesResetsIs(false);
+  requestReset();
+  advance(302);
+  takeHistory();
+  chassis->restartAgent();
+  advance(1000);
+  EXPECT_THAT(askedSlots(), ElementsAre(1, 2));
+  EXPECT_THAT(takeHistory(),
+              ElementsAre("Monitoring started", "Configured fabric reset interval to 600 seconds"));
 }
 
 }  // namespace

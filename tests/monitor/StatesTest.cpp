@@ -283,7 +283,7 @@ TEST_F(MonitorStatesTest, AFabricThatGoesAndComesBackLeavesTheIntervalRunning) {
 /// The start of monitoring and the clock's action have their time; a call by name at another
 /// time must not cut short what the clock waits for.
 TEST_F(MonitorStatesTest, TheClockStepsDoNothingOutOfTurn) {
-  startMonitoring();
+  chassis->startAgent();
   const Zyl::GenericIf machine = Zyl::toValue(monitor());
   const auto callOutOfTurn = [&](const char* expected) {
     SCOPED_TRACE(expected);
@@ -294,6 +294,11 @@ TEST_F(MonitorStatesTest, TheClockStepsDoNothingOutOfTurn) {
     EXPECT_EQ(state(), expected);
     EXPECT_EQ(std::tuple(wakeUpTime(), status->fabricResetGenId()), before);
   };
+  callOutOfTurn("initialNoMonitoring");
+  advance(300);
+  EXPECT_EQ(status->monitoringStartTime(), Zyl::now());
+  EXPECT_THAT(takeHistory(), testing::Contains("Monitoring started"));
+
   requestReset();
   callOutOfTurn("fabricResetStarted");
   advance(0.1);
@@ -327,6 +332,18 @@ TEST_F(MonitorStatesTest, EveryHandlerTracesItsEntry) {
        [&] { config->cliShutdownFe600Is("Fabric1/0", true); }},
       {"handleEvent() 2000", [&] { status->eventIs(2000, "x"); }},
       {"doOnFapWithMalResets() Fap fabricNone", [&] { monitor()->doOnFapWithMalResets("Fap"); }},
+      {"doOnFe600RtpFifoDiscards() Fe fabricNone",
+       [&] { monitor()->doOnFe600RtpFifoDiscards("Fe"); }},
+      {"doOnFe600DcmFifoDiscards() Fe fabricNone",
+       [&] { monitor()->doOnFe600DcmFifoDiscards("Fe"); }},
+      {"doOnFe600DcqDclFifoDiscards() Fe fabricNone",
+       [&] { monitor()->doOnFe600DcqDclFifoDiscards("Fe"); }},
+      {"doOnFe600DcqDchFifoDiscards() Fe fabricNone",
+       [&] { monitor()->doOnFe600DcqDchFifoDiscards("Fe"); }},
+      {"doOnFapWithSerdesCrcErrors() Fap fabricNone",
+       [&] { monitor()->doOnFapWithSerdesCrcErrors("Fap"); }},
+      {"doOnFe600WithSerdesCrcErrors() Fe fabricNone",
+       [&] { monitor()->doOnFe600WithSerdesCrcErrors("Fe"); }},
   };
   for (const auto& [entry, action] : cases) {
     const Testing::TraceCapture trace("SandMonitor/7");

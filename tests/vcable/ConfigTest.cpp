@@ -99,6 +99,23 @@ TEST_F(VcableConfig, InterfaceInTwoGroupsStaysWithTheOneThatKeepsIt) {
   }
 }
 
+// The slice's going is noticed only at the next slot change, so the interface is still split when
+// its group lets it go.
+TEST_F(VcableConfig, InterfaceWhoseSliceWentWaitsForItInTheGroupThatKeepsIt) {
+  simulator->sliceIs("Linecard5");
+  simulator->memberIs(muxA, port5, 10);
+  simulator->memberIs(muxB, port5, 20);
+  ASSERT_THAT(localTunnels(), ElementsAre("5/1:20>4/48"));
+  simulator->sliceDel("Linecard5");
+  simulator->memberDel(muxB, port5);
+  EXPECT_THAT(localTunnels(), IsEmpty());
+
+  simulator->sliceIs("Linecard5");
+  changeSlot();
+  EXPECT_THAT(sliceEntries("Linecard5"), ElementsAre("5/1:10"));
+  EXPECT_THAT(localTunnels(), ElementsAre("5/1:10>3/48"));
+}
+
 TEST_F(VcableConfig, GroupReplacedByASmallerOneLosesMembers) {
   simulator->memberIs(muxA, port3, 10);
   simulator->memberIs(muxA, port4, 11);

@@ -54,6 +54,49 @@ TEST_F(VcableRestart, LagHasItsMuxIdAgainAndLosesItWithItsMember) {
   EXPECT_EQ(driver->muxId("po1"), 0);
 }
 
+// Ethernet3/1 joins a second cable, which takes its tunnel. The new tunnel is programmed and the
+// agent stops before the old one goes.
+TEST_F(VcableRestart, MemberOfTwoCablesLeavesOnlyTheOneThatNoLongerCarriesIt) {
+  const Umbric::IntfId lag("Port-Channel1");
+  chassis->lagAgent()->addLag(lag);
+  chassis->insertLinecard(3, 1, 4);
+  chassis->kernelNetworkInfoRoot()->interfaceByNameIs(Hardware::Sand::intfDeviceName(port3));
+  chassis->lagAgent()->addMember(lag, port3);
+  simulator->translator()->stalledIs(true);
+  simulator->memberIs(muxB, port3, 10);
+  settle();
+  chassis->vtStatus()->p2pTunnelIs(Hardware::Sand::VcableTunnel(muxB, 10, port3), true);
+  const U32 muxId = driver->lagMember("et3_1").memberId() + 1;
+  EXPECT_EQ(driver->muxId("po1"), muxId);
+
+  chassis->stopAgent();
+  simulator->translator()->stalledIs(false);
+  settle();
+  chassis->startAgent();
+  settle();
+  EXPECT_THAT(published(), ElementsAre("3/1:10>4/48", "4/1:11>4/48"));
+  EXPECT_EQ(driver->muxId("po1"), muxId);
+}
+
+// The slices take a new TPID after the agent that gave it to them has stopped, so they report
+// nothing new to the next one, nor to a start that stops before the agent initialises.
+TEST_F(VcableRestart, TpidThatTheSlicesTookWhileStoppedIsSettledAtStart) {
+  for (const auto& [aborted, tpid] : {std::pair(false, 0x9100), std::pair(true, 0x8100)}) {
+    SCOPED_TRACE(Zyl::format("aborted start {}", aborted));
+    config->tpidIs(tpid);
+    chassis->stopAgent();
+    settle();
+    if (aborted) {
+      chassis->buildAgent();
+      chassis->stopAgent();
+    }
+    chassis->startAgent();
+    settle();
+    EXPECT_EQ(status->tpid(), tpid);
+    EXPECT_EQ(driver->vcableTpid(), tpid);
+  }
+}
+
 TEST_F(VcableRestart, SecondStartByNameOnlyPrunes) {
   const auto root = vcable();
   const auto machines =
@@ -73,6 +116,7 @@ TEST_F(VcableRestart, PrunesWhatIsNoLongerConfigured) {
   status->vcableEnabledIs(muxB, true);
   chassis->vtStatus()->p2pTunnelDel(Hardware::Sand::VcableTunnel(muxB, 11, port4));
   config->tpidIs(0x9100);
+  simulator->slice("Linecard4")->status()->tpidIs(0x9100);  // The slices settle no TPID.
   simulator->memberIs(muxA, port3, 20);
   simulator->memberDel(muxB, port4);
 
@@ -141,6 +185,7 @@ TEST_F(VcableRestart, MissingInputIsRefusedBeforeAnyWrite) {
   };
   chassis->stopAgent();
   config->tpidIs(0x9100);
+  simulator->slice("Linecard4")->status()->tpidIs(0x9100);  // The slices settle no TPID.
   EXPECT_RAISES(create(nullptr), Zyl::RangeException, "null _sliceStatusDir parameter");
   EXPECT_EQ(status->tpid(), 0x88a8);
   create(chassis->vcableSliceStatusDir());
