@@ -80,7 +80,6 @@ void checkVlanMap(const Rig& rig, Judge& judge) {
           .about("{} of {} has {}", vlan, topology->name(), actual);
     } else {
       judge.expect("an unmapped VLAN has no topology id", actual == 0)
-          .unless(vlanUnmappedUnseen, vlan)
           .about("{} has {}", vlan, actual);
     }
   }

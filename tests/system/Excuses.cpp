@@ -66,12 +66,6 @@ void excuseMembers(const Rig& rig, Judge& judge) {
 
 /// What changes while no agent runs, for as long as nothing touches it again.
 void excuseUnseenChanges(const Rig& rig, Judge& judge) {
-  for (const auto& [vlan, _] : rig.driver->vidToTopoIdIterator()) {
-    const Bridging::VlanId id(vlan);
-    if (rig.chassis->brTopoConfig()->vidToTopoMapHas(id)) continue;
-    const auto unmapped = [&rig, id] { return !rig.chassis->brTopoConfig()->vidToTopoMapHas(id); };
-    judge.grantWhile(vlanUnmappedUnseen, unmapped, vlan);
-  }
   const auto table = rig.chassis->intfVlanIdTable();
   for (const auto& [intf, vlan] : table->internalVlanIdIterator()) {
     const std::string bound = rig.driver->routedPort(vlan.value());

@@ -23,7 +23,6 @@ inline constexpr Excuse heirWaits{
     "a VLAN keeps its last device while its next one is not in the kernel"};
 inline constexpr Excuse lagBindingInherited{
     "the repair at the start binds a routed LAG whether or not it is placed"};
-inline constexpr Excuse vlanUnmappedUnseen{"a start writes only the VLANs that are mapped"};
 inline constexpr Excuse idFreedByActive{
     "a standby that never saw the active supervisor free an id leaves that id to it"};
 inline constexpr Excuse mapInvalid{"the topologies follow a valid port map only"};
