@@ -49,7 +49,7 @@ Zyl::Ptr<Card> Chassis::insertCard(const Zyl::Ptr<Card>& card) {
   // The agent looks for slices when a slot changes, so a slice comes and goes ahead of its card.
   if (card->fruConfig()->fapConfigs() > 0) vcableSimulator()->sliceIs(card->name());
   listForSwitchover(*card);
-  if (agentSm() && byName(agentSm())("initialized").as<bool>()) handOver(*card);
+  if (handsOverCards() && agentSm() && byName(agentSm())("initialized").as<bool>()) handOver(*card);
   return card;
 }
 

@@ -61,6 +61,8 @@ void pullCard(Run& run, Dice& dice) {
   const auto card = someCard(run, dice);
   if (!card) return;
   run.tell("pull {}", card->name());
+  if (run.rig.phase() == Phase::running && !card->cellSm())
+    run.took("cards pulled before they were handed over");
   run.rig.chassis->pullCard(card->slotId().value());
 }
 
@@ -471,6 +473,7 @@ void stopAgent(Run& run, Dice& dice) {
   if (run.rig.phase() == Phase::stopped) return;
   const bool midway = dice.oneIn(6);
   run.tell("stop the agent{}", midway ? " as it begins to change the port map" : "");
+  if (run.rig.phase() == Phase::built) run.took("starts aborted before doInit");
   run.rig.chassis->stopAgent();
   if (midway) run.rig.status->portMapValidIs(false);
 }
@@ -497,6 +500,7 @@ void bringAgentUp(Run& run, Dice& dice) {
   if (dice.oneIn(2)) {
     for (const auto& [_, card] : run.rig.chassis->cardIterator()) handOverEarly(run, *card);
   }
+  if (dice.oneIn(4)) holdCardsBack(run);
   run.initAgent();
 }
 
@@ -567,6 +571,7 @@ constexpr Change changes[] = {
     {5, changeHashingProfilesByKey}, {15, changeHashingField}, {10, changeSlotHashingByKey},
     {10, changeSampling}, {10, changeSnooping}, {30, changeVrrpConfig},
     {5, noticeHashingProfiles}, {5, noticeSlotHashing},
+    {30, handOverLate}, {8, abortStart}, {10, forgetUnseenPortChange}, {6, restartDuringReset},
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
 };
 // clang-format on

@@ -189,6 +189,7 @@ void Run::initAgent() {
 void Run::check() {
   if (rig.phase() == Rig::Phase::stopped) buildAgent(/*slowCopier=*/false);
   if (rig.phase() == Rig::Phase::built) initAgent();
+  handOverHeldCards(*this);
   if (!misbehaving.empty()) checkBesideMisbehavingCards();
   pullMisbehavingCards(*this);
   grantExcuses(rig, judge);
