@@ -93,6 +93,11 @@ void AgentSm::doAddCellToSystemMappings(const Zyl::Ptr<CellSm>& cellSm) {
   if (mapped && record.genIdTime() >= creationTime && !invalidPortMap(cellSm->slotId())) {
     ZYL_TRACE(corvaneTraceHandle(), 1, "{} already in system mappings, so not adding again", name);
     cellSm->recallMappedEtherPorts(*sysStatus());
+    if (!cellSm->isMappedAsReported(*sysStatus())) {
+      ZYL_TRACE(corvaneTraceHandle(), 1, "{} reports its ports otherwise, so mapping them again",
+                name);
+      cellSm->handleInterfacesChangedGenId();
+    }
     return;
   }
 

@@ -14,7 +14,12 @@ bool CellSm::hasFaps() const { return fruConfig() && fruConfig()->fapConfigs() >
 void CellSm::handleCellHwState() {
   ZYL_INVARIANT(initialized());
   const auto agent = hostingAgent();
-  if (!agent || !status()) return;
+  if (!status()) return;
+  if (!agent) {
+    // Without the agent's limits a ready card waits for them, as for anything else it lacks.
+    if (agentSm()) heldBackIs(isReady());
+    return;
+  }
   ZYL_TRACE(corvaneTraceHandle(), 1, "{} CellSm::handleCellHwState() {}", name(),
             status()->hwState());
 

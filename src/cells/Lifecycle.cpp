@@ -66,6 +66,18 @@ void remapStatsBuffers(const AgentSm& agent, const Cell::FruConfig& fru) {
   }
 }
 
+Zyl::Ptr<FruConfig> copyOfLimits(const FruConfig& limits) {
+  const auto copy = fruConfigFactory(limits.name());
+  copy->minLinecardSlotIdIs(limits.minLinecardSlotId());
+  copy->maxLinecardSlotIdIs(limits.maxLinecardSlotId());
+  copy->maxFapsInSystemIs(limits.maxFapsInSystem());
+  copy->maxCoresInSystemIs(limits.maxCoresInSystem());
+  copy->maxGSysportsPerSlotIs(limits.maxGSysportsPerSlot());
+  copy->maxGSysportsInSystemIs(limits.maxGSysportsInSystem());
+  copy->maxCoprocessorsPerCellIs(limits.maxCoprocessorsPerCell());
+  return copy;
+}
+
 }  // namespace
 
 void CellSm::handleInitialized() {
@@ -145,17 +157,29 @@ Zyl::Ptr<AgentSm> CellSm::hostingAgent() const {
 
 bool AgentSm::canHostCards() const { return sysStatus() && sysFruConfig(); }
 
-/// The slots' ranges are computed from these limits, so a card can be given its ranges as soon as
-/// the agent holds them. A card refused for want of them is given its ranges now. They are
-/// published once: limits given later would move the ranges of the cards already mapped.
-void AgentSm::publishSystemLimits() {
-  if (!sysFruConfig() || systemLimitsPublished_) return;
-  systemLimitsPublished_ = true;
-  Zyl::singleton<SystemLimits>()->sysFruConfigIs(sysFruConfig());
+/// A card that completes its description, or reports ready, while the agent holds no configuration
+/// is turned away. Whenever a configuration is handed back, the cards that waited are given their
+/// ranges, and the ready ones their place. The limits themselves are published once.
+void AgentSm::handleSysFruConfig() {
+  if (!sysFruConfig()) {
+    heldLimits_ = false;
+    return;
+  }
+  publishSystemLimits();
+  if (heldLimits_) return;
+  heldLimits_ = true;
   for (const auto& [_, card] : cellSmIterator()) {
     if (!card->initialized()) continue;
     if (!card->sandConfig()->complete() || card->heldBack()) card->handleFruConfigComplete();
   }
+}
+
+/// The slots' ranges are computed from these limits. They are published once, and as a copy:
+/// limits given later, or written in place, would move the ranges of the cards already mapped.
+void AgentSm::publishSystemLimits() {
+  if (!sysFruConfig() || systemLimitsPublished_) return;
+  systemLimitsPublished_ = true;
+  Zyl::singleton<SystemLimits>()->sysFruConfigIs(copyOfLimits(*sysFruConfig()));
 }
 
 }  // namespace Hardware::Sand

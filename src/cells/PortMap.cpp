@@ -23,20 +23,6 @@ constexpr const char* foreignInterface =
 constexpr FapId localFapId(2047);
 constexpr SystemCoreId localSystemCoreId(2047);
 
-Interface::EthSpeed ethSpeedOf(U32 kbps) {
-  using enum Interface::EthSpeed;
-  // clang-format off
-  switch (kbps) {
-    case 100'000: return speed100Mbps;
-    case 1'000'000: return speed1Gbps;
-    case 10'000'000: return speed10Gbps;
-    case 40'000'000: return speed40Gbps;
-    case 100'000'000: return speed100Gbps;
-    default: return unknown;
-  }
-  // clang-format on
-}
-
 /// Copies one FAP and its ports into the port map.
 class FapMapper {
  public:
@@ -263,12 +249,13 @@ void AgentSm::deletePortMappingHelper(const Zyl::Ptr<Status>& status, SystemPhyP
   if (ownsName && hwLagInputConfig()) hwLagInputConfig()->phyIntfDel(intfId.stringValue());
 }
 
-/// Declares the map valid, unless a slot is still stale. Readers take the new version as the sign
-/// of a changed map, so it moves last.
+/// Declares the map valid, unless a slot is still stale. A map that the last agent left invalid may
+/// hold stale entries anywhere, so it stays invalid until the start has reviewed it. Readers take
+/// the new version as the sign of a changed map, so it moves last.
 void AgentSm::publishPortMap() {
   grantReleasedInterfaces(*this);
   ZYL_TRACE(corvaneTraceHandle(), 5, "invalidPortMaps: {}", invalidPortMapCount());
-  if (invalidPortMapCount() > 0) return;
+  if (invalidPortMapCount() > 0 || !startingPortMapValid_.value_or(true)) return;
   sysStatus()->portMapValidIs(true);
   sysStatus()->portMapVersionNumberInc(1);
   ZYL_TRACE(corvaneTraceHandle(), 5, "portMapVersionNumber set to:{}",

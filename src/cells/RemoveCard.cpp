@@ -130,23 +130,38 @@ bool AgentSm::vacateSlot(Fru::SlotId slotId, bool notifyAgents) {
   return true;
 }
 
-/// A card handed over before the start may change the map, and even declare it valid, before the
-/// start takes stock of what the earlier agent left.
+/// A card handed over before the start may change the map before the start takes stock of what the
+/// earlier agent left.
 void AgentSm::noteStartingPortMap() {
   if (sysStatus()) startingPortMapValid_ = sysStatus()->portMapValid();
+}
+
+/// A card that goes away before the host hands it over has no machine to take it out of the
+/// mappings, so the departure of its configuration does. A card with a machine leaves through its
+/// teardown, and one that leaves before the start is the start's to review.
+void AgentSm::handleCellConfig(const Zyl::Name& cellName) {
+  if (!initialized() || !sysStatus() || sysSliceConfig()->cellConfigHas(cellName)) return;
+  for (const auto& [_, card] : cellSmIterator()) {
+    if (card->name() == cellName) return;
+  }
+  const Fru::SlotId slotId = sysStatus()->slotInfo(cellName).slotId();
+  doRemoveCellFromSystemMappings(cellName, SlotState::removed, /*notifyAgents=*/true);
+  if (!isSlotClaimed(*this, slotId)) vacateSlot(slotId, /*notifyAgents=*/true);
+  forgetDepartedMacTableUpdater(cellName);
 }
 
 /// Takes stock of the slots that an earlier agent recorded. If it stopped while the map was
 /// invalid, any of them may be half written.
 void AgentSm::reviewRecordedSlots() {
   const bool wasValid = startingPortMapValid_.value_or(sysStatus()->portMapValid());
+  startingPortMapValid_.reset();
   bool removed = false;
   for (const auto& [name, record] : sysStatus()->slotInfoIterator()) {
     const bool configured = sysSliceConfig()->cellConfigHas(name);
     const Fru::SlotId slotId = record.slotId();
     if (configured && !isHalfAdded(record)) {
       if (wasValid) continue;
-      // A card handed over before the start may have declared the map valid since.
+      // The map reads invalid for as long as a slot is stale, whoever wrote it since.
       sysStatus()->portMapValidIs(false);
       invalidPortMapIs(slotId, true);
       ZYL_TRACE(corvaneTraceHandle(), 0, "invalidPortMap set to true for {}", name);

@@ -1,6 +1,7 @@
 #include "agent/AgentSm.gen.h"
 #include "cells/Admission.h"
 #include "cells/CellSm.gen.h"
+#include "cells/PortMap.h"
 #include "cells/SlotRanges.h"
 #include "types/Traces.h"
 #include "zyl/Invariant.h"
@@ -13,6 +14,26 @@ bool isOnCard(const Cell::CellStatus& card, SystemPhyPortId sppid) {
     if (fap->portStatusHas(sppid)) return true;
   }
   return false;
+}
+
+bool isMappedEtherPort(const Cell::CellStatus& card, SystemPhyPortId sppid) {
+  for (const auto& [_, fap] : card.fapStatusIterator()) {
+    if (const auto port = fap->portStatus(sppid)) {
+      return port->portType() == PortType::ethernet && entersPortMap(sppid, *port);
+    }
+  }
+  return false;
+}
+
+/// The map pairs the port with its interface and, for an Ethernet port, holds what an interface
+/// change refreshes.
+bool isMappedAsReported(const Status& status, SystemPhyPortId sppid,
+                        const Cell::SysPortStatus& port) {
+  const Umbric::IntfId intfId(port.intfName());
+  if (status.systemPhyPortId(intfId) != sppid || status.intfName(sppid) != intfId) return false;
+  return port.portType() != PortType::ethernet ||
+         (status.ethSpeed(sppid) == ethSpeedOf(port.speed()) &&
+          status.primarySerdes(intfId) == port.primarySerdes());
 }
 
 void deletePort(AgentSm& agent, SystemPhyPortId sppid) {
@@ -93,6 +114,21 @@ void CellSm::recallMappedEtherPorts(const Status& systemStatus) {
       systemPhyPortIdEtherPortIs(sppid, true);
     }
   }
+}
+
+/// Whether the map holds the ports that the card reports, as it reports them, and no Ethernet port
+/// that it has lost. A card may change its ports while no agent listens, and need not say so again.
+bool CellSm::isMappedAsReported(const Status& systemStatus) const {
+  for (const auto& [_, fap] : status()->fapStatusIterator()) {
+    for (const auto& [sppid, port] : fap->portStatusIterator()) {
+      if (entersPortMap(sppid, *port) && !Sand::isMappedAsReported(systemStatus, sppid, *port)) {
+        return false;
+      }
+    }
+  }
+  return std::ranges::all_of(systemPortsOf(slotId()), [&](SystemPhyPortId sppid) {
+    return !systemStatus.ethSpeedHas(sppid) || isMappedEtherPort(*status(), sppid);
+  });
 }
 
 }  // namespace Hardware::Sand

@@ -42,7 +42,12 @@ TEST_F(Agent, StartPublishesCapabilitiesAndSettings) {
   chassis->sysCliConfig()->petraAL3LagHashOnIs(true);
   chassis->startAgent();
 
-  EXPECT_EQ(Zyl::singleton<SystemLimits>()->sysFruConfig(), chassis->sysFruConfig());
+  // A copy, which a write in place leaves as it is.
+  const auto limits = Zyl::singleton<SystemLimits>()->sysFruConfig();
+  EXPECT_EQ(limits->maxLinecardSlotId(), chassis->sysFruConfig()->maxLinecardSlotId());
+  EXPECT_EQ(limits->maxGSysportsPerSlot(), chassis->sysFruConfig()->maxGSysportsPerSlot());
+  chassis->sysFruConfig()->maxGSysportsPerSlotIs(1);
+  EXPECT_NE(limits->maxGSysportsPerSlot(), 1U);
   EXPECT_EQ(chassis->mirroringHwStatus()->maxSupportedSessions(), 16);
   EXPECT_TRUE(chassis->mirroringHwStatus()->cpuDestSupported());
   EXPECT_TRUE(chassis->tevoHwPlatform()->runnable());

@@ -220,6 +220,41 @@ TEST_F(Admission, ANewCardGetsItsFabricIdsTheResetGenerationAndSetsTheCounterLay
   EXPECT_RAISES(chassis->insertFabricCard(0), Zyl::RangeException, "FeId::value");
 }
 
+TEST_F(Admission, LimitsWrittenInPlaceMoveNoSlotsRanges) {
+  chassis->insertLinecard(3, 1, 1);
+  chassis->insertLinecard(4, 1, 1);
+  const auto limits = chassis->sysFruConfig();
+  limits->maxGSysportsPerSlotIs(limits->maxGSysportsPerSlot() / 2);
+  limits->maxLinecardSlotIdIs(Fru::SlotId(13));
+  const Card next = chassis->insertLinecard(5, 1, 1);
+  EXPECT_FALSE(chassis->insertLinecard(13, 1, 1)->sandConfig()->complete());
+  EXPECT_EQ(status->systemPhyPortId(next->intfId(1)), SystemPhyPortId(484));
+
+  chassis->pullCard(5);
+  chassis->pullCard(3);
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
+}
+
+TEST_F(Admission, CardsThatWaitedWhileTheLimitsWereAwayAreServedWhenTheyAreHandedBack) {
+  const Card described = linecard(3);
+  described->fruConfig()->completeIs(false);
+  chassis->insertCard(described);
+  const Card ready = chassis->insertLinecard(4, 1, 1);
+  ready->readyIs(false);
+
+  const Zyl::GenericIf machine = Host::byName(agent());
+  machine("sysFruConfigDel");
+  described->fruConfig()->completeIs(true);
+  ready->readyIs(true);
+  EXPECT_FALSE(described->sandConfig()->complete());
+  EXPECT_EQ(stateOf(ready), SlotState::notReady);
+
+  machine("sysFruConfigIs", chassis->sysFruConfig());
+  EXPECT_EQ(stateOf(described), SlotState::mapped);
+  EXPECT_EQ(stateOf(ready), SlotState::mapped);
+  EXPECT_TRUE(status->portMapValid());
+}
+
 /// A chassis whose agent has never run in this process.
 class EarlyCard : public Testing::ChassisTest {
  protected:

@@ -90,9 +90,9 @@ TEST_F(CardChange, AnUpdaterPulledWhileNoAgentRanIsReplaced) {
 }
 
 TEST_F(CardChange, AnUpdaterThatLeavesAroundTheStartIsReplacedWhateverTheOrder) {
-  enum class Pull { beforeTheBuild, afterAnEarlyCard, afterItsOwnHandOver };
-  for (const Pull pull :
-       {Pull::beforeTheBuild, Pull::afterAnEarlyCard, Pull::afterItsOwnHandOver}) {
+  enum class Pull { beforeTheBuild, afterAnEarlyCard, afterItsOwnHandOver, afterTheStart };
+  for (const Pull pull : {Pull::beforeTheBuild, Pull::afterAnEarlyCard, Pull::afterItsOwnHandOver,
+                          Pull::afterTheStart}) {
     SCOPED_TRACE(static_cast<int>(pull));
     insert(3);
     insert(4);
@@ -102,8 +102,9 @@ TEST_F(CardChange, AnUpdaterThatLeavesAroundTheStartIsReplacedWhateverTheOrder) 
     chassis->buildAgent();
     if (pull == Pull::afterItsOwnHandOver) chassis->handOverCard(3);
     chassis->handOverCard(4);
+    if (pull == Pull::afterTheStart) Host::byName(agent())("doInit");
     if (pull != Pull::beforeTheBuild) chassis->pullCard(3);
-    chassis->initAgent();
+    if (pull != Pull::afterTheStart) chassis->initAgent();
     Testing::advance(0);
     EXPECT_EQ(updater(), "Linecard4");
     chassis->pullCard(4);

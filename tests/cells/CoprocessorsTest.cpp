@@ -42,6 +42,7 @@ TEST_F(Coprocessors, EntriesAppearWhenAllAreReadyAndLeaveWithTheCard) {
   EXPECT_THAT(strells(), ElementsAre("Linecard4-Strell0 4 0xc0 1", "Linecard4-Strell1 5 0x300 2"));
 
   card->copStatusDir()->strellStatusDel("Linecard4-Strell1");
+  EXPECT_THAT(strells(), ElementsAre("Linecard4-Strell0 4 0xc0 1", "Linecard4-Strell1 5 0x300 2"));
   restart(strellOf(card, 0));
   EXPECT_THAT(strells(), ElementsAre("Linecard4-Strell0 4 0xc0 1"));
 
@@ -98,8 +99,10 @@ TEST_F(Coprocessors, OneUnsoundCoprocessorRefusesTheRebuildButNotTheCard) {
 }
 
 TEST_F(Coprocessors, AFapBeyondTheMaskDoesNotLeaveTheAddHalfDone) {
+  // Limits written in place take effect at the next start.
   chassis->sysFruConfig()->maxLinecardSlotIdIs(Fru::SlotId(13));
   chassis->sysFruConfig()->maxGSysportsPerSlotIs(32);
+  chassis->restartAgent();
   const Card far = chassis->insertLinecard(13, 5, 1);  // FAP ids 60 to 64
   EXPECT_TRUE(status->portMapValid());
   EXPECT_EQ(status->macTableUpdater(), "Linecard13");

@@ -1,4 +1,7 @@
+#include <functional>
+
 #include "cells/CellsTest.h"
+#include "chassis/ByName.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -290,6 +293,85 @@ TEST_F(PortMapping, ARestartChangesNothingAndPortsCanStillGo) {
   EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet3/3=102"));
 }
 
+/// Every entry of the port map, and the Ethernet ports that the LAG input offers.
+Lines portMapOf(const Host::Chassis& chassis) {
+  const Status& map = *chassis.sysStatus();
+  Lines lines{Zyl::format("portMapValid {}", map.portMapValid())};
+  const auto add = [&](const char* collection, auto entries) {
+    for (const auto& [key, value] : entries) {
+      lines.push_back(Zyl::format("{} {}={}", collection, key, value));
+    }
+  };
+  add("fapId", map.fapIdIterator());
+  add("fapName", map.fapNameIterator());
+  add("fapType", map.fapTypeIterator());
+  add("fapRevision", map.fapRevisionIterator());
+  add("fapNumCores", map.fapNumCoresIterator());
+  add("erp", map.erpIterator());
+  add("olp", map.olpIterator());
+  add("coreIdToFapId", map.coreIdToFapIdIterator());
+  add("systemCoreIdToLocalCoreId", map.systemCoreIdToLocalCoreIdIterator());
+  add("systemPhyPortId", map.systemPhyPortIdIterator());
+  add("ethSpeed", map.ethSpeedIterator());
+  add("intfName", map.intfNameIterator());
+  add("l3FloodPort", map.l3FloodPortIterator());
+  add("recircPort", map.recircPortIterator());
+  add("recircPortSppid", map.recircPortSppidIterator());
+  add("portMap", map.portMapIterator());
+  add("coreMap", map.coreMapIterator());
+  add("portMapToIntfId", map.portMapToIntfIdIterator());
+  add("statsIngressCounterId", map.statsIngressCounterIdIterator());
+  // An egress counter id outlives its port.
+  for (const auto& [sppid, id] : map.statsEgressCounterIdIterator()) {
+    if (!map.intfNameHas(sppid)) continue;
+    lines.push_back(Zyl::format("statsEgressCounterId {}={}", sppid, id));
+  }
+  add("primarySerdes", map.primarySerdesIterator());
+  for (const auto& [name, _] : chassis.hwLagInputConfig()->phyIntfIterator()) {
+    lines.push_back(Zyl::format("phyIntf {}", name));
+  }
+  return lines;
+}
+
+TEST_F(PortMapping, PortsChangedWhileNoAgentRanAreMappedAsAFreshAgentMapsThem) {
+  const auto rename = [](const Card& card, const char* first, const char* second) {
+    portOf(card, 100)->intfNameIs(first);
+    portOf(card, 101)->intfNameIs(second);
+  };
+  const std::vector<std::pair<const char*, std::function<void(const Card&)>>> changes{
+      {"swapped", [&](const Card& card) { rename(card, "Ethernet3/2", "Ethernet3/1"); }},
+      {"renamed", [&](const Card& card) { rename(card, "Ethernet3/7", "Ethernet3/8"); }},
+      {"faster", [](const Card& card) { portOf(card, 100)->speedIs(40'000'000); }},
+      {"one gone", [](const Card& card) { card->removePort(3); }}};
+  for (const auto& [what, change] : changes) {
+    for (const bool saysSoAgain : {true, false}) {
+      SCOPED_TRACE(Zyl::format("{}, told again: {}", what, saysSoAgain));
+      const Card card = chassis->insertLinecard(3, 1, 3);
+      chassis->stopAgent();
+      change(card);
+      signalChange(card);
+      card->portChangeUnseenIs(saysSoAgain);
+      chassis->startAgent();
+      const Lines restarted = portMapOf(*chassis);
+      chassis->stopAgent();
+      EXPECT_THAT(Testing::takeEscapedExceptions(), IsEmpty());
+      EXPECT_THAT(Testing::takeVerificationFailures(), IsEmpty());
+
+      // A fresh agent over a fresh driver and fresh system entities, given the same card.
+      Zyl::singletonDelAll();
+      const auto fresh = Host::chassisFactory("fresh");
+      const PortMapReader freshReader(fresh->sysStatus());
+      fresh->startAgent();
+      fresh->insertCard(card);
+      EXPECT_THAT(restarted, testing::ContainerEq(portMapOf(*fresh)));
+      fresh->stopAgent();
+
+      chassis->pullCard(3);
+      chassis->startAgent();
+    }
+  }
+}
+
 TEST_F(PortMapping, AStartRemovesPulledAndHalfAddedCardsInOneChange) {
   const Card pulled = chassis->insertLinecard(3, 1, 1);
   const Card halfAdded = chassis->insertLinecard(4, 1, 1);
@@ -336,14 +418,48 @@ TEST_F(PortMapping, ACardHandedOverEarlyLeavesTheStartToFindWhatAnInvalidMapHold
   // The last agent stopped before it heard that a port went; another went while none ran.
   fapOf(late)->portStatusDel(Sppid(293));
   early->removePort(2);
+  const U32 before = version();
 
+  // However many starts abort after an early card, only a start's review declares the map valid.
+  for (int aborted = 0; aborted < 2; ++aborted) {
+    chassis->buildAgent();
+    chassis->handOverCard(3);
+    EXPECT_FALSE(status->portMapValid());
+    EXPECT_EQ(version(), before);
+    chassis->stopAgent();
+  }
   chassis->buildAgent();
   chassis->handOverCard(3);
-  ASSERT_TRUE(status->portMapValid());
   chassis->initAgent();
   EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet4/1=292"));
   EXPECT_FALSE(chassis->hwLagInputConfig()->phyIntfHas("Ethernet4/2"));
   EXPECT_TRUE(status->portMapValid());
+}
+
+TEST_F(PortMapping, ACardPulledAfterTheStartBeforeItsHandOverLeavesTheMap) {
+  for (const bool validAtStart : {true, false}) {
+    SCOPED_TRACE(validAtStart);
+    chassis->insertLinecard(3, 1, 2);
+    chassis->insertLinecard(4, 1, 1);
+    chassis->stopAgent();
+    status->portMapValidIs(validAtStart);
+    const U32 before = version();
+    chassis->buildAgent();
+    Host::byName(agent())("doInit");
+
+    chassis->pullCard(3);
+    EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
+    EXPECT_EQ(status->fapIdCount() + status->erpCount(), 2U);
+    EXPECT_EQ(chassis->hwLagInputConfig()->phyIntfCount(), 1U);
+    EXPECT_EQ(status->slotInfo("Linecard3").slotState(), SlotState::removed);
+    EXPECT_EQ(status->portMapValid(), validAtStart);
+    chassis->handOverCard(4);
+    EXPECT_TRUE(status->portMapValid());
+    EXPECT_EQ(version(), before + 1);
+    chassis->stopAgent();
+    chassis->pullCard(4);
+    chassis->startAgent();
+  }
 }
 
 TEST_F(PortMapping, AStartClearsWhatAnUnreadyCardPulledWhileNoAgentRanHadMapped) {
