@@ -205,6 +205,7 @@ void Run::check() {
   // A refused call changes the driver alone: what the agent publishes holds all the same.
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
+  checkFabricResets(rig, judge);
   checkLagDestinations(rig, judge);
   checkPublished(rig, judge);
   if (driver == Driver::reliable) {
