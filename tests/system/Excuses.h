@@ -43,6 +43,8 @@ inline constexpr Excuse routerMacBefore{
 inline constexpr Excuse setByFirstCard{
     "what the first card sets in the system status stays when the cards go"};
 inline constexpr Excuse routedBefore{"a VLAN keeps the binding that one of its excuses allows"};
+inline constexpr Excuse slowStageLater{
+    "the slow cards' stage completes at a pass after the normal one, or at its deadline"};
 inline constexpr Excuse leftOnSlot{
     "a slot without a ready card keeps the identities of its last chips until the next one"};
 

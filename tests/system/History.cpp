@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "entities/SandStatus.gen.h"
 #include "system/Excuses.h"
 #include "zyl/Activity.h"
+#include "zyl/Clock.h"
 
 namespace Simulation {
 namespace {
@@ -288,6 +290,10 @@ class Comparison {
     if (!difference.fresh && isLeftOnSlot(difference.path)) return &leftOnSlot;
     if (difference.path.ends_with("oldVirtualRouterMacAddress")) return &routerMacBefore;
     if (isSetByFirstCard(difference)) return &setByFirstCard;
+    if (isMembersOwnState(difference.path)) return &memberKeepsState;
+    if (difference.path.find(".stage['HwSyncWaitForSlowCards'].complete[") != std::string::npos &&
+        !difference.lived && slowStageAwaitsDeadline())
+      return &slowStageLater;
     if (difference.path.ends_with("sysStatus.portMapValid") && difference.lived == "False" &&
         judge_.plead(awaitsCard))
       return &awaitsCard;
@@ -356,6 +362,27 @@ class Comparison {
       return difference.fresh == "False" || difference.fresh == "0";
     }
     return false;
+  }
+
+  /// A member's own system port keeps the state last written for it until it leaves its LAG, and
+  /// joining writes nothing: a fresh start may write the configured state before the port joins.
+  bool isMembersOwnState(const std::string& path) const {
+    if (!path.starts_with("driver.forwarding[")) return false;
+    const std::string number = path.substr(path.rfind('[') + 1, path.size() - path.rfind('[') - 2);
+    if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.front()))) return false;
+    const SystemPhyPortId sysPort(static_cast<U16>(std::stoul(number)));
+    const IntfId intf = rig_.status->intfName(sysPort);
+    if (intf.empty()) return false;
+    if (rig_.holdsMemberId(intf)) return true;
+    for (const auto& [line, _] : fresh_) {
+      if (line.find(Zyl::format(".memberId['{}']", intf)) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  bool slowStageAwaitsDeadline() const {
+    const auto machine = rig_.chassis->hwSyncSm();
+    return machine && Host::byName(machine)("stageExpiry").as<double>() > Zyl::now();
   }
 
   /// The system ports and cores of the chips of the ready cards.
