@@ -353,13 +353,20 @@ void changeVirtualCable(Run& run, Dice& dice, bool removals) {
     cables->groupDel(mux);
     return;
   }
+  // Now and then a port joins a second cable instead of leaving its first.
+  const bool second = dice.oneIn(6);
+  bool inOther = false;
   for (const auto& [other, group] : cables->config()->groupsIterator()) {
     if (!group->vcableIntfHas(port)) continue;
-    run.tell("{} leaves the cable over {}", port, other);
-    return cables->memberDel(other, port);
+    if (!second || other == mux) {
+      run.tell("{} leaves the cable over {}", port, other);
+      return cables->memberDel(other, port);
+    }
+    inOther = true;
   }
   const auto tag = static_cast<U16>(1 + dice.below(4));
   run.tell("{} joins the cable over {} with tag {}", port, mux, tag);
+  if (inOther) run.took("ports in two cables");
   cables->memberIs(mux, port, tag);
 }
 

@@ -45,6 +45,8 @@ inline constexpr Excuse setByFirstCard{
 inline constexpr Excuse routedBefore{"a VLAN keeps the binding that one of its excuses allows"};
 inline constexpr Excuse slowStageLater{
     "the slow cards' stage completes at a pass after the normal one, or at its deadline"};
+inline constexpr Excuse slicesUnlooked{
+    "the cable looks at the slices again only when a slot's information changes"};
 inline constexpr Excuse leftOnSlot{
     "a slot without a ready card keeps the identities of its last chips until the next one"};
 

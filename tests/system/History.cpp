@@ -290,6 +290,7 @@ class Comparison {
     if (!difference.fresh && isLeftOnSlot(difference.path)) return &leftOnSlot;
     if (difference.path.ends_with("oldVirtualRouterMacAddress")) return &routerMacBefore;
     if (isSetByFirstCard(difference)) return &setByFirstCard;
+    if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
     if (isMembersOwnState(difference.path)) return &memberKeepsState;
     if (difference.path.find(".stage['HwSyncWaitForSlowCards'].complete[") != std::string::npos &&
         !difference.lived && slowStageAwaitsDeadline())
@@ -360,6 +361,14 @@ class Comparison {
           ".portMapValid", ".fabricAvailable"}) {
       if (!difference.path.ends_with(std::string("sysStatus") + attribute)) continue;
       return difference.fresh == "False" || difference.fresh == "0";
+    }
+    return false;
+  }
+
+  static bool isCableOutput(const std::string& path) {
+    for (const char* part : {"chassis.vcableStatus.", "driver.vcableTpid", "chassis.vtConfig.",
+                             "chassis.vtStatus.", "driver.muxId["}) {
+      if (path.starts_with(part)) return true;
     }
     return false;
   }

@@ -164,6 +164,7 @@ void Run::take(U32 step) {
   Dice dice(step);
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
+  noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
 }
@@ -219,6 +220,26 @@ void Run::check() {
   judge.endRound();
 }
 
+/// The cable looks at the slice directory when a slot's information changes, and only then.
+void Run::noteSlotChanges() {
+  std::string information;
+  for (const auto& [name, info] : rig.status->slotInfoIterator()) {
+    information += Zyl::format("{} {} {} {};", name, info.slotState(), info.genIdTime(),
+                               info.cardGenIdTime());
+  }
+  if (information == slotInformation) return;
+  slotInformation = information;
+  slicesAtSlotChange = slices();
+}
+
+std::set<std::string> Run::slices() const {
+  std::set<std::string> names;
+  for (const auto& [name, _] : rig.chassis->vcableSliceConfigDir()->entityPtrIterator()) {
+    names.insert(name);
+  }
+  return names;
+}
+
 /// After each start has settled and now and then in between: a later change may heal what an
 /// earlier one broke.
 void Run::compareWithFreshStart() {
@@ -227,6 +248,8 @@ void Run::compareWithFreshStart() {
   builtSinceComparison = false;
   toldAtComparison = story.size();
   took("comparisons with a fresh start on the same inputs");
+  noteSlotChanges();
+  if (slices() != slicesAtSlotChange) judge.grant(slicesUnlooked);
   checkFreshStartAgrees(rig, judge);
 }
 

@@ -34,6 +34,8 @@ class Run {
   void check();
   void checkBesideMisbehavingCards();
   void compareWithFreshStart();
+  void noteSlotChanges();
+  std::set<std::string> slices() const;
   void buildAgent(bool slowCopier);
   void initAgent();
 
@@ -50,6 +52,10 @@ class Run {
   /// The story's length at the last comparison with a fresh start, and whether the agent has been
   /// built anew since.
   size_t toldAtComparison = 0;
+  /// The slices in the directory at the latest change of any slot's information, and that
+  /// information.
+  std::set<std::string> slicesAtSlotChange;
+  std::string slotInformation;
   bool builtSinceComparison = false;
 };
 
