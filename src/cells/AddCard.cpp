@@ -79,7 +79,7 @@ void AgentSm::doPushSystemConfig(const Zyl::Ptr<CellSm>& cellSm) {
 }
 
 void AgentSm::doAddCellToSystemMappings(const Zyl::Ptr<CellSm>& cellSm) {
-  if (!canHostCards() || !cellSm || !canBeAdded(*cellSm, *sysFruConfig())) return;
+  if (!canHostCards() || !cellSm || !canBeAdded(*cellSm, *systemLimits())) return;
   const Zyl::String8 name = cellSm->name();
   const SlotInfo record = sysStatus()->slotInfo(name);
   const double creationTime = cellSm->status()->creationTime();

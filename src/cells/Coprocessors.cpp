@@ -104,7 +104,7 @@ void rebuildSet(AgentSm& agent, const Zyl::String8& cellName, Fru::SlotId slotId
 }  // namespace
 
 U32 AgentSm::coprocessorId(Fru::SlotId slotId, U32 copConfigId) const {
-  const U32 idsPerSlot = sysFruConfig() ? sysFruConfig()->maxCoprocessorsPerCell() : 0;
+  const U32 idsPerSlot = systemLimits() ? systemLimits()->maxCoprocessorsPerCell() : 0;
   return slotId.value() * idsPerSlot + copConfigId;
 }
 
@@ -114,13 +114,16 @@ void AgentSm::doUpdateSchanAccelHam(const Zyl::String8& copName,
                                     const Zyl::Ptr<SchanAccel::CoprocessorStatus>& aggrCopStatus,
                                     Fru::SlotId slotId) {
   ZYL_TRACE(corvaneTraceHandle(), 1, "AgentSm::doUpdateSchanAccelHam {}", copName);
-  if (!canHostCards() || !checkInput(copName, aggrCopStatus != nullptr, "aggrCopStatus")) return;
+  if (!sysStatus() || !systemLimits() ||
+      !checkInput(copName, aggrCopStatus != nullptr, "aggrCopStatus")) {
+    return;
+  }
 
   const SchanAccel::Coprocessor current = aggrCopStatus->coprocessor(copName);
   SchanAccel::Coprocessor entry(current.id(), {}, current.genId(), nullptr);
   if (copStatus) {
     if (!isSound(*sysStatus(), copName, {copConfig, copStatus})) return;
-    const Fru::SlotId distance(slotId.value() - sysFruConfig()->minLinecardSlotId().value());
+    const Fru::SlotId distance(slotId.value() - systemLimits()->minLinecardSlotId().value());
     entry.idIs(coprocessorId(distance, copConfig->id()));
     entry.fapmaskIs(fapmaskOf(*sysStatus(), *copConfig));
     entry.hamIs(copStatus->schanAccelHam());
@@ -134,7 +137,9 @@ void AgentSm::doUpdateCellSchanAccelHams(
     const Zyl::String8& cellName, const Zyl::PtrConst<Cell::CoprocessorStatusDir>& cellStatus,
     Fru::SlotId slotId) {
   ZYL_TRACE(corvaneTraceHandle(), 1, "AgentSm::doUpdateCellSchanAccelHams {}", cellName);
-  if (!canHostCards()) return;
+  // The ids follow the agent's copy of the limits, so a card's entries are kept, and retired, also
+  // while the configuration is away.
+  if (!sysStatus() || !systemLimits()) return;
   const auto config = sysSliceConfig() ? sysSliceConfig()->cellConfig(cellName) : nullptr;
   const bool mapped = sysStatus()->slotInfo(cellName).slotState() == SlotState::mapped;
   CardCoprocessors card;

@@ -13,19 +13,17 @@ bool CellSm::hasFaps() const { return fruConfig() && fruConfig()->fapConfigs() >
 
 void CellSm::handleCellHwState() {
   ZYL_INVARIANT(initialized());
-  const auto agent = hostingAgent();
-  if (!status()) return;
-  if (!agent) {
-    // Without the agent's limits a ready card waits for them, as for anything else it lacks.
-    if (agentSm()) heldBackIs(isReady());
-    return;
-  }
+  const auto agent = agentSm();
+  if (!agent || !status()) return;
   ZYL_TRACE(corvaneTraceHandle(), 1, "{} CellSm::handleCellHwState() {}", name(),
             status()->hwState());
 
-  heldBackIs(isReady() && !(checkInput(name(), status()->portMapComplete(), "portMapComplete") &&
-                            canBeAdded(*this, *agent->sysFruConfig())));
-  if (heldBack()) return;
+  // Without the agent's limits a ready card waits for them, as for anything else it lacks. A card
+  // that is not ready needs none of them to leave the mappings.
+  heldBackIs(isReady() && !(agent->canHostCards() &&
+                            checkInput(name(), status()->portMapComplete(), "portMapComplete") &&
+                            canBeAdded(*this, *agent->systemLimits())));
+  if (heldBack() || !agent->sysStatus()) return;
 
   if (isReady()) {
     agent->doAddCellToSystemMappings(this);

@@ -55,10 +55,9 @@ void publishCounterLayout(Status& status, const FruConfig& limits) {
                                                           : limits.maxGSysportsPerSlot());
 }
 
-void remapStatsBuffers(const AgentSm& agent, const Cell::FruConfig& fru) {
-  const auto stats =
-      PandrelStats::PandrelStatsIs(agent.sysStatus(), agent.sysFruConfig()->minLinecardSlotId(),
-                                   agent.sysFruConfig()->maxLinecardSlotId());
+void remapStatsBuffers(const AgentSm& agent, const FruConfig& limits, const Cell::FruConfig& fru) {
+  const auto stats = PandrelStats::PandrelStatsIs(agent.sysStatus(), limits.minLinecardSlotId(),
+                                                  limits.maxLinecardSlotId());
   for (const auto& [name, pandrel] : fru.pandrelConfigIterator()) {
     for (const auto& [index, fap] : pandrel->fapConfigIterator()) {
       if (fap) stats->doMapPetraStatsBuf(fap->name(), /*remap=*/true, /*clear=*/true);
@@ -86,7 +85,7 @@ void CellSm::handleInitialized() {
   if (!agent || !fruConfig()) return;
   initializedIs(true);
   requireSystemLimits(*agent, hasFaps());
-  publishCounterLayout(*agent->sysStatus(), *agent->sysFruConfig());
+  publishCounterLayout(*agent->sysStatus(), *agent->systemLimits());
 
   // A card that an earlier agent configured keeps the generation it was asked for: handing it the
   // current one would reset it out of turn. A new card starts at the current generation, so that
@@ -133,15 +132,18 @@ void CellSm::handleTableSyncReady() {}
 
 void CellSm::doPrepareToDie() {
   ZYL_TRACE(corvaneTraceHandle(), 1, "{} CellSm::doPrepareToDie()", name());
-  const auto agent = hostingAgent();
-  if (!agent) return;
+  // None of what the card leaves behind needs the agent's configuration to go, and the card's
+  // machine will not be back to take it once the configuration is handed back.
+  const auto agent = agentSm();
+  if (!agent || !agent->sysStatus()) return;
   const SlotType slotType = agent->sysStatus()->slotInfo(name()).slotType();
   if (agent->monitorSm() && slotType != SlotType::slotTypeUnknown) {
     agent->monitorSm()->doCardRemoved(name(), slotType);
   }
   agent->doRemoveCellFromSystemMappings(name(), SlotState::removed, /*notifyAgents=*/true);
   agent->vacateSlot(slotId(), /*notifyAgents=*/true);
-  if (fruConfig()) remapStatsBuffers(*agent, *fruConfig());
+  const auto limits = agent->systemLimits();
+  if (fruConfig() && limits) remapStatsBuffers(*agent, *limits, *fruConfig());
   departingIs(true);
   agent->handleCardChange(this, /*exists=*/false);
   cellIp6TcamStateValidIs(false);
@@ -155,11 +157,17 @@ Zyl::Ptr<AgentSm> CellSm::hostingAgent() const {
   return agent && agent->canHostCards() ? agent : nullptr;
 }
 
-bool AgentSm::canHostCards() const { return sysStatus() && sysFruConfig(); }
+bool AgentSm::canHostCards() const { return sysStatus() && sysFruConfig() && systemLimits(); }
 
-/// A card that completes its description, or reports ready, while the agent holds no configuration
-/// is turned away. Whenever a configuration is handed back, the cards that waited are given their
-/// ranges, and the ready ones their place. The limits themselves are published once.
+/// The limits that the slots' ranges follow. Whatever must agree with those ranges reads them here
+/// and not in the configuration, which may be written in place or replaced. Null until the agent
+/// first holds a configuration.
+Zyl::PtrConst<FruConfig> AgentSm::systemLimits() const { return systemLimits_; }
+
+/// A card that completes its description, reports ready or changes its ports while the agent holds
+/// no configuration is turned away. Whenever a configuration is handed back, the cards that waited
+/// are given their ranges, the ready ones their place and the mapped ones their ports as they
+/// report them now. The limits themselves are published once.
 void AgentSm::handleSysFruConfig() {
   if (!sysFruConfig()) {
     heldLimits_ = false;
@@ -170,16 +178,21 @@ void AgentSm::handleSysFruConfig() {
   heldLimits_ = true;
   for (const auto& [_, card] : cellSmIterator()) {
     if (!card->initialized()) continue;
-    if (!card->sandConfig()->complete() || card->heldBack()) card->handleFruConfigComplete();
+    if (!card->sandConfig()->complete() || card->heldBack()) {
+      card->handleFruConfigComplete();
+    } else if (sysStatus()->slotInfo(card->name()).slotState() == SlotState::mapped &&
+               !card->isMappedAsReported(*sysStatus())) {
+      card->handleInterfacesChangedGenId();
+    }
   }
 }
 
 /// The slots' ranges are computed from these limits. They are published once, and as a copy:
 /// limits given later, or written in place, would move the ranges of the cards already mapped.
 void AgentSm::publishSystemLimits() {
-  if (!sysFruConfig() || systemLimitsPublished_) return;
-  systemLimitsPublished_ = true;
-  Zyl::singleton<SystemLimits>()->sysFruConfigIs(copyOfLimits(*sysFruConfig()));
+  if (!sysFruConfig() || systemLimits_) return;
+  systemLimits_ = copyOfLimits(*sysFruConfig());
+  Zyl::singleton<SystemLimits>()->sysFruConfigIs(systemLimits_);
 }
 
 }  // namespace Hardware::Sand

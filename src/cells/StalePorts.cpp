@@ -82,7 +82,7 @@ void CellSm::handleInterfacesChangedGenId() {
   if (heldBack()) return handleCellHwState();
   // A stale slot is mapped in full when its card is next added.
   if (!agent || agent->invalidPortMap(slotId())) return;
-  if (!hasSoundChips(*this, *agent->sysFruConfig())) return;
+  if (!hasSoundChips(*this, *agent->systemLimits())) return;
 
   agent->sysStatus()->portMapValidIs(false);
   agent->addAllPortsMappingHelper(this);

@@ -86,8 +86,10 @@ void deleteCoreBandwidths(Status& status, const Cell::CellStatus& card, bool ski
 
 void AgentSm::doUpdateFapBwAndWeight() {
   ZYL_TRACE(corvaneTraceHandle(), 8, "doUpdateFapBwAndWeight");
-  if (!canHostCards() || !ethIntfStatusDir()) return;
-  const U16 maxCoresInSystem = sysFruConfig()->maxCoresInSystem();
+  // The cores follow the agent's copy of the limits, so the passes, which re-arm themselves, go on
+  // while the configuration is away.
+  if (!sysStatus() || !systemLimits() || !ethIntfStatusDir()) return;
+  const U16 maxCoresInSystem = systemLimits()->maxCoresInSystem();
   ZYL_INVARIANT(maxCoresInSystem > 0);
 
   sysStatus()->fapVoqSchedLinkUpDelAll();

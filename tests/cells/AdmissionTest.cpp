@@ -3,6 +3,7 @@
 
 #include "cells/CellsTest.h"
 #include "chassis/ByName.h"
+#include "entities/SchanAccel.gen.h"
 
 namespace Hardware::Sand {
 namespace {
@@ -20,6 +21,17 @@ void forceReady(const Card& card) {
 }
 
 Card linecard(U32 slot, U32 faps = 1) { return Host::makeLinecard(slot, faps, 1, FapType::arad); }
+
+/// Writes the limits of `from` over those of `to`, in place.
+void overwriteLimits(FruConfig& to, const FruConfig& from) {
+  to.minLinecardSlotIdIs(from.minLinecardSlotId());
+  to.maxLinecardSlotIdIs(from.maxLinecardSlotId());
+  to.maxFapsInSystemIs(from.maxFapsInSystem());
+  to.maxCoresInSystemIs(from.maxCoresInSystem());
+  to.maxGSysportsPerSlotIs(from.maxGSysportsPerSlot());
+  to.maxGSysportsInSystemIs(from.maxGSysportsInSystem());
+  to.maxCoprocessorsPerCellIs(from.maxCoprocessorsPerCell());
+}
 
 TEST_F(Admission, ACardThatDoesNotFitItsSlotGetsNoRangesAndIsNeverMapped) {
   const Card crowded = Host::makeFabricCard(1);
@@ -213,7 +225,9 @@ TEST_F(Admission, ANewCardGetsItsFabricIdsTheResetGenerationAndSetsTheCounterLay
   EXPECT_EQ(status->statsIngressCountersPerSysport(), 1U);
   EXPECT_EQ(status->statsIngressCountersPerLinecardSlot(), 192U);
 
+  // Limits written in place take effect at the next start.
   chassis->sysFruConfig()->maxLinecardSlotIdIs(Fru::SlotId(3));
+  chassis->restartAgent();
   chassis->insertFabricCard(1);
   EXPECT_EQ(status->statsIngressCountersPerSysport(), 8U);
   EXPECT_EQ(status->statsIngressCountersPerLinecardSlot(), 1216U);
@@ -235,6 +249,46 @@ TEST_F(Admission, LimitsWrittenInPlaceMoveNoSlotsRanges) {
   EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
 }
 
+TEST_F(Admission, LimitsWrittenInPlaceChangeNothingThatFollowsTheRanges) {
+  const auto limits = chassis->sysFruConfig();
+  const auto copied = Zyl::singleton<SystemLimits>()->sysFruConfig();
+  const auto coprocessorIds = [&](const Card& card) {
+    std::vector<U32> ids;
+    for (const auto& [name, entry] : chassis->strellStatus()->coprocessorIterator()) {
+      if (name.starts_with(card->name() + "-")) ids.push_back(entry.id());
+    }
+    return ids;
+  };
+  using Write = std::function<void(FruConfig&)>;
+  const std::tuple<const char*, U32, Write> cases[] = {
+      {"last slot lowered", 5, [](FruConfig& fru) { fru.maxLinecardSlotIdIs(Fru::SlotId(4)); }},
+      {"first slot raised", 3, [](FruConfig& fru) { fru.minLinecardSlotIdIs(Fru::SlotId(4)); }},
+      {"one slot", 4, [](FruConfig& fru) { fru.maxLinecardSlotIdIs(fru.minLinecardSlotId()); }},
+      {"fewer ports a slot", 4, [](FruConfig& fru) { fru.maxGSysportsPerSlotIs(96); }},
+      {"fewer coprocessors a card", 5, [](FruConfig& fru) { fru.maxCoprocessorsPerCellIs(2); }},
+      {"fewer cores", 4, [](FruConfig& fru) { fru.maxCoresInSystemIs(12); }},
+  };
+  for (const auto& [label, slot, write] : cases) {
+    SCOPED_TRACE(label);
+    write(*limits);
+    // Admitted, laid out, numbered and weighed as the ranges that the agent gives out say.
+    const Card card = chassis->insertLinecard(slot, 4, 1);
+    EXPECT_EQ(stateOf(card), SlotState::mapped);
+    EXPECT_EQ(status->statsIngressCountersPerSysport(), 1U);
+    EXPECT_EQ(status->statsIngressCountersPerLinecardSlot(), 192U);
+    const U32 block = (slot - 3) * 4;
+    EXPECT_THAT(coprocessorIds(card), ElementsAre(block, block + 1));
+    chassis->ethIntfStatusDir()
+        ->intfStatusIs(card->intfId(1))
+        ->linkStatusIs(Interface::LinkStatus::up);
+    agent()->doUpdateFapBwAndWeight();
+    EXPECT_NE(status->fapVoqSchedBandwidth(card->sandConfig()->firstSystemCoreId()), 0);
+
+    chassis->pullCard(slot);
+    overwriteLimits(*limits, *copied);
+  }
+}
+
 TEST_F(Admission, CardsThatWaitedWhileTheLimitsWereAwayAreServedWhenTheyAreHandedBack) {
   const Card described = linecard(3);
   described->fruConfig()->completeIs(false);
@@ -253,6 +307,75 @@ TEST_F(Admission, CardsThatWaitedWhileTheLimitsWereAwayAreServedWhenTheyAreHande
   EXPECT_EQ(stateOf(described), SlotState::mapped);
   EXPECT_EQ(stateOf(ready), SlotState::mapped);
   EXPECT_TRUE(status->portMapValid());
+}
+
+TEST_F(Admission, PortsThatChangedWhileTheLimitsWereAwayAreMappedWhenTheyAreHandedBack) {
+  const Card card = chassis->insertLinecard(3, 1, 2);
+  const Zyl::GenericIf machine = Host::byName(agent());
+  machine("sysFruConfigDel");
+  portOf(card, 100)->intfNameIs("Ethernet3/2");
+  portOf(card, 101)->intfNameIs("Ethernet3/1");
+  signalChange(card);
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=100", "Ethernet3/2=101"));
+
+  machine("sysFruConfigIs", chassis->sysFruConfig());
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet3/1=101", "Ethernet3/2=100"));
+  EXPECT_TRUE(status->portMapValid());
+}
+
+TEST_F(Admission, ACardPulledWhileTheLimitsAreAwayTakesAllItsEntriesWithIt) {
+  const Card leaving = chassis->insertLinecard(4, 1, 1, FapType::petraA);
+  const Card staying = chassis->insertLinecard(5, 1, 1, FapType::petraA);
+  for (const auto& [card, chunk] : {std::pair{leaving, 1}, {staying, 2}}) {
+    const auto answer = card->ip6TcamStatus();
+    answer->requestIdIs(7);
+    answer->tcamBankChunkIs(static_cast<U8>(chunk), 1);
+    answer->tcamBankChunkIs(3, 1);
+    answer->statusValidIs(true);
+  }
+  chassis->ethIntfStatusDir()
+      ->intfStatusIs(leaving->intfId(1))
+      ->linkStatusIs(Interface::LinkStatus::up);
+  Testing::advance(300);
+  const auto tcam = chassis->ip6TcamStatus();
+  ASSERT_EQ(tcam->tcamBankChunkCount(), 1U);
+  ASSERT_EQ(status->fapVoqSchedBandwidthCount(), 1U);
+
+  Host::byName(agent())("sysFruConfigDel");
+  const Testing::TraceCapture trace("*/0-1");
+  chassis->pullCard(4);
+  EXPECT_THAT(trace.text(), HasSubstr("Linecard4 removed"));
+  EXPECT_THAT(trace.text(), HasSubstr("doMapPetraStatsBuf Linecard4/0"));
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet5/1=484"));
+  EXPECT_FALSE(chassis->pandrelStatus()->coprocessorHas("Linecard4-Pandrel0"));
+  EXPECT_FALSE(status->coprocessorSetHas("Linecard4"));
+  EXPECT_EQ(tcam->tcamBankChunkCount(), 2U);
+  EXPECT_EQ(status->fapVoqSchedBandwidthCount(), 0U);
+}
+
+TEST_F(Admission, ACardThatGoesNotReadyWhileTheLimitsAreAwayLeavesTheMappingsAtOnce) {
+  const Card card = chassis->insertLinecard(3, 4, 1);
+  chassis->insertLinecard(4, 1, 1);
+  ASSERT_EQ(status->macTableUpdater(), "Linecard3");
+  const U32 before = version();
+
+  const Zyl::GenericIf machine = Host::byName(agent());
+  machine("sysFruConfigDel");
+  card->readyIs(false);
+  EXPECT_EQ(stateOf(card), SlotState::notReady);
+  EXPECT_THAT(ethernetPorts(), ElementsAre("Ethernet4/1=292"));
+  EXPECT_FALSE(status->coprocessorSetHas("Linecard3"));
+  EXPECT_EQ(status->macTableUpdater(), "Linecard4");
+  EXPECT_TRUE(status->portMapValid());
+  EXPECT_EQ(version(), before + 1);
+
+  // Ready again, it waits for the limits as any ready card does.
+  card->readyIs(true);
+  EXPECT_EQ(stateOf(card), SlotState::notReady);
+  machine("sysFruConfigIs", chassis->sysFruConfig());
+  EXPECT_EQ(stateOf(card), SlotState::mapped);
+  EXPECT_TRUE(status->coprocessorSetHas("Linecard3"));
+  EXPECT_EQ(version(), before + 2);
 }
 
 /// A chassis whose agent has never run in this process.

@@ -71,6 +71,20 @@ TEST_F(VoqBandwidth, APulledCardPassesOverCoresBeyondTheRangeThatItsFapsReport) 
   chassis->insertLinecard(3, 1, 1);
 }
 
+TEST_F(VoqBandwidth, TheMonitorRunsOnWhileTheLimitsAreAway) {
+  const Zyl::GenericIf machine = Host::byName(agent());
+  machine("sysFruConfigDel");
+  link(1, 40'000'000);
+  Testing::advance(300);
+  EXPECT_EQ(bandwidth(0), 40);
+  EXPECT_EQ(nextPass(), 150);
+
+  machine("sysFruConfigIs", chassis->sysFruConfig());
+  link(3, 10'000'000);
+  Testing::advance(150);
+  EXPECT_EQ(bandwidth(0), 50);
+}
+
 TEST_F(VoqBandwidth, TheFixedSchemeStopsTheMonitor) {
   chassis->sysCliConfig()->voqSchedulingSchemeIs(VoqSchedulingScheme::fixed);
   EXPECT_EQ(nextPass(), Zyl::endOfTime);
