@@ -283,6 +283,9 @@ class Comparison {
         if (!ofLag) continue;
         if (waits(lag)) return &waitingKind;
         if (subject != lag && rig_.isContested(subject)) return &contestedWinner;
+        if (subject == lag &&
+            std::ranges::any_of(members, [&](IntfId member) { return rig_.isContested(member); }))
+          return &contestedWinner;
         if (isFullOnEitherSide(lag) || rig_.isFull(lag) || overflows(lag, subject))
           return &fullLagHolder;
       }
@@ -292,6 +295,10 @@ class Comparison {
     if (isSetByFirstCard(difference)) return &setByFirstCard;
     if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
     if (isMembersOwnState(difference.path)) return &memberKeepsState;
+    if (const std::string id = keyIn(difference.path, "driver.forwarding");
+        id.starts_with("unheld id ") &&
+        judge_.plead(idFreedByActive, SwTopoId(static_cast<U16>(std::stoul(id.substr(10))))))
+      return &idFreedByActive;
     if (difference.path.find(".stage['HwSyncWaitForSlowCards'].complete[") != std::string::npos &&
         !difference.lived && slowStageAwaitsDeadline())
       return &slowStageLater;

@@ -224,8 +224,8 @@ void Run::check() {
 void Run::noteSlotChanges() {
   std::string information;
   for (const auto& [name, info] : rig.status->slotInfoIterator()) {
-    information += Zyl::format("{} {} {} {};", name, info.slotState(), info.genIdTime(),
-                               info.cardGenIdTime());
+    information +=
+        Zyl::format("{} {} {} {};", name, info.slotState(), info.genIdTime(), info.cardGenIdTime());
   }
   if (information == slotInformation) return;
   slotInformation = information;
