@@ -164,7 +164,7 @@ void Run::take(U32 step) {
   Dice dice(step);
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
-  noteSlotChanges();
+  if (comparesWithFreshStart) noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
 }
