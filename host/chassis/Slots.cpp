@@ -5,6 +5,7 @@
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "zyl/Attributes.h"
+#include "zyl/Clock.h"
 #include "zyl/Zyl.gen.h"
 
 namespace Host {
@@ -49,7 +50,7 @@ Zyl::Ptr<Card> Chassis::insertCard(const Zyl::Ptr<Card>& card) {
   // The agent looks for slices when a slot changes, so a slice comes and goes ahead of its card.
   if (card->fruConfig()->fapConfigs() > 0) vcableSimulator()->sliceIs(card->name());
   listForSwitchover(*card);
-  if (agentSm() && byName(agentSm())("initialized").as<bool>()) handOver(*card);
+  if (handsOverCards() && agentSm() && byName(agentSm())("initialized").as<bool>()) handOver(*card);
   return card;
 }
 
@@ -59,6 +60,7 @@ void Chassis::handOver(Card& card) {
       "cellSmIs", card.name(), card.slotId(), card.sandConfig(), card.fruConfig(), card.status(),
       card.copStatusDir(), sysStatus(), coprocessors, card.ip6TcamStatus(), card.sliceInterrupt());
   machine("sandInterruptStatusIs", sandInterruptStatus());
+  card.handedOverAtIs(Zyl::now());
   card.cellSmIs(machine.value().as<Zyl::Ptr<PtrInterface>>());
 }
 

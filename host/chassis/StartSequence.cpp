@@ -134,7 +134,7 @@ void Chassis::initAgent() {
   agent("handleOldestFapInSystem");
   if (sysCliConfig()->petraAVoqTailDrop() != 0) agent("handleVoqTailDrop");
   for (const auto& [_, card] : cardIterator()) {
-    if (!card->cellSm()) handOver(*card);
+    if (handsOverCards() && !card->cellSm()) handOver(*card);
   }
   agent("agentCommandSmIs", agentSm(), cliRequestDir(), cliRequestStatus());
   createVirtualRmacMachine();

@@ -42,6 +42,7 @@ std::set<std::string> publishedIds(const Status& status) {
 struct Subjects {
   U32 overflowedMembers = 0;
   U32 sharedPorts = 0;
+  U32 unmappedPorts = 0;
 };
 
 std::string afterMarker(const std::string& line, std::string_view marker) {
@@ -80,9 +81,15 @@ Subjects verifyNamingSubjects(const Rig& rig, Judge& judge, const char* machine)
                                   !rig.isContested(port) && judge.plead(overflowed, lag, port);
   }
   for (const IntfId intf : wrongStates) {
+    // A port's machine may still hold a system port of its slot that the map has since dropped.
+    const bool onCard = std::ranges::count(allPorts(), intf) == 1;
+    subjects.unmappedPorts +=
+        onCard && judge.plead(mapInvalid, systemPortsOf(slotOf(intf)).front());
     const auto sysPort = stpPortOf(rig, intf);
+    if (!sysPort) continue;
     subjects.sharedPorts +=
-        sysPort && (judge.plead(portShared, *sysPort) || isContestedDestination(rig, *sysPort));
+        judge.plead(portShared, *sysPort) || isContestedDestination(rig, *sysPort);
+    subjects.unmappedPorts += !onCard && judge.plead(mapInvalid, *sysPort);
   }
   return subjects;
 }
@@ -110,11 +117,13 @@ void checkVerification(const Rig& rig, Judge& judge) {
     bool allExcused = true;
     U32 membersLacking = 0;
     U32 statesWrong = 0;
+    U32 statesUnmapped = 0;
     for (const std::string& failed : failures) {
       const Excuse* found = nullptr;
       if (failed == lacksMemberId) {
         found = membersLacking++ < subjects.overflowedMembers ? &overflowed : nullptr;
-      } else if (failed == wrongPortState && !rig.status->portMapValid()) {
+      } else if (failed == wrongPortState && statesUnmapped < subjects.unmappedPorts) {
+        ++statesUnmapped;
         found = &mapInvalid;
       } else if (failed == wrongPortState) {
         found = statesWrong++ < subjects.sharedPorts ? &portShared : nullptr;

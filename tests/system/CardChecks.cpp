@@ -1,3 +1,4 @@
+#include "entities/SandConfig.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 
@@ -105,6 +106,27 @@ void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbe
       checkFap(*rig.status, judge, *fap);
     }
   }
+}
+
+/// A card that answers resets has carried out each one it was asked for by the time it is asked the
+/// next; a silent one stays asked, and the reset goes on without it once its time is up. A card
+/// handed over after the reset began is given its generation as already asked.
+void checkFabricResets(const Rig& rig, Judge& judge) {
+  U32 asked = 0;
+  std::string cards;
+  const double began = rig.status->fabricResetLastOccurred();
+  for (const U32 slot : fabricSlots) {
+    const auto card = rig.chassis->card(Fru::SlotId(slot));
+    if (!card || !card->acknowledgesResets() || card->handedOverAt() >= began) continue;
+    const U32 given = card->sandConfig()->fabricResetGenId();
+    if (given != rig.status->fabricResetGenId() || given == card->status()->fabricResetGenId())
+      continue;
+    ++asked;
+    cards += card->name() + ' ';
+  }
+  const U32 most = rig.chassis->sysCliConfig()->fabricResetsPerIteration();
+  judge.expect("at most so many fabric cards are asked to reset at a time", asked <= most)
+      .about("{}of {}", cards, most);
 }
 
 void checkMacTableUpdater(const Rig& rig, Judge& judge) {

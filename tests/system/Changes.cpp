@@ -61,6 +61,8 @@ void pullCard(Run& run, Dice& dice) {
   const auto card = someCard(run, dice);
   if (!card) return;
   run.tell("pull {}", card->name());
+  if (run.rig.phase() == Phase::running && !card->cellSm())
+    run.took("cards pulled before they were handed over");
   run.rig.chassis->pullCard(card->slotId().value());
 }
 
@@ -255,7 +257,12 @@ void route(Run& run, Dice& dice) {
   table->internalVlanIdIs(intf, Bridging::VlanIdOrNone(vlan));
   if (holder.empty()) return;
   table->internalVlanIdDel(holder);
-  if (!run.rig.hasKernelDevice(intf)) run.judge.grant(heirWaits, vlan);
+  if (run.rig.hasKernelDevice(intf)) return;
+  const Rig& rig = run.rig;
+  const auto waits = [&rig, table, intf, vlan] {
+    return table->routedPortName(Bridging::VlanId(vlan)) == intf && !rig.hasKernelDevice(intf);
+  };
+  run.judge.grantWhile(heirWaits, waits, vlan);
 }
 
 void unroute(Run& run, Dice& dice) {
@@ -346,13 +353,20 @@ void changeVirtualCable(Run& run, Dice& dice, bool removals) {
     cables->groupDel(mux);
     return;
   }
+  // Now and then a port joins a second cable instead of leaving its first.
+  const bool second = dice.oneIn(6);
+  bool inOther = false;
   for (const auto& [other, group] : cables->config()->groupsIterator()) {
     if (!group->vcableIntfHas(port)) continue;
-    run.tell("{} leaves the cable over {}", port, other);
-    return cables->memberDel(other, port);
+    if (!second || other == mux) {
+      run.tell("{} leaves the cable over {}", port, other);
+      return cables->memberDel(other, port);
+    }
+    inOther = true;
   }
   const auto tag = static_cast<U16>(1 + dice.below(4));
   run.tell("{} joins the cable over {} with tag {}", port, mux, tag);
+  if (inOther) run.took("ports in two cables");
   cables->memberIs(mux, port, tag);
 }
 
@@ -450,7 +464,14 @@ void hearFromActive(Run& run, Dice& dice) {
   }
   const bool unseen =
       run.rig.phase() != Phase::running || run.rig.chassis->brTopoConfig()->topoConfigHas(name);
-  if (!freed.isNull() && unseen) run.judge.grant(idFreedByActive, freed);
+  if (freed.isNull() || !unseen) return;
+  const auto unheld = [status = run.rig.status, freed] {
+    for (const auto& [_, id] : status->swTopoIdIterator()) {
+      if (id == freed) return false;
+    }
+    return true;
+  };
+  run.judge.grantWhile(idFreedByActive, unheld, freed);
 }
 
 // The agent and its loop.
@@ -459,6 +480,7 @@ void stopAgent(Run& run, Dice& dice) {
   if (run.rig.phase() == Phase::stopped) return;
   const bool midway = dice.oneIn(6);
   run.tell("stop the agent{}", midway ? " as it begins to change the port map" : "");
+  if (run.rig.phase() == Phase::built) run.took("starts aborted before doInit");
   run.rig.chassis->stopAgent();
   if (midway) run.rig.status->portMapValidIs(false);
 }
@@ -485,6 +507,7 @@ void bringAgentUp(Run& run, Dice& dice) {
   if (dice.oneIn(2)) {
     for (const auto& [_, card] : run.rig.chassis->cardIterator()) handOverEarly(run, *card);
   }
+  if (dice.oneIn(4)) holdCardsBack(run);
   run.initAgent();
 }
 
@@ -555,6 +578,7 @@ constexpr Change changes[] = {
     {5, changeHashingProfilesByKey}, {15, changeHashingField}, {10, changeSlotHashingByKey},
     {10, changeSampling}, {10, changeSnooping}, {30, changeVrrpConfig},
     {5, noticeHashingProfiles}, {5, noticeSlotHashing},
+    {30, handOverLate}, {8, abortStart}, {10, forgetUnseenPortChange}, {6, restartDuringReset},
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
 };
 // clang-format on

@@ -51,6 +51,16 @@ void noticeVrrpAddresses(Run& run, Dice& dice);
 void repointInput(Run& run, Dice& dice);
 void repointFruConfig(Run& run, Dice& dice);
 
+// UntidyHost.cpp
+/// Leaves the cards to `handOverLate` from the next start on, and those inserted meanwhile.
+void holdCardsBack(Run& run);
+void handOverLate(Run& run, Dice& dice);
+/// Before a round is judged: the rules hold for a chassis whose cards have all been handed over.
+void handOverHeldCards(Run& run);
+void abortStart(Run& run, Dice& dice);
+void forgetUnseenPortChange(Run& run, Dice& dice);
+void restartDuringReset(Run& run, Dice& dice);
+
 // Tampering.cpp
 void tamper(Run& run, Dice& dice);
 

@@ -18,6 +18,7 @@ void checkEveryTopologyIdIsToBeHad(Rig& rig, Judge& judge);
 // CardChecks.cpp
 void checkPortMap(const Rig& rig, Judge& judge);
 void checkMacTableUpdater(const Rig& rig, Judge& judge);
+void checkFabricResets(const Rig& rig, Judge& judge);
 /// The other cards' ports, while some cards publish what they should not.
 void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbehaving);
 

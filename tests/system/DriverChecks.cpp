@@ -80,7 +80,6 @@ void checkVlanMap(const Rig& rig, Judge& judge) {
           .about("{} of {} has {}", vlan, topology->name(), actual);
     } else {
       judge.expect("an unmapped VLAN has no topology id", actual == 0)
-          .unless(vlanUnmappedUnseen, vlan)
           .about("{} has {}", vlan, actual);
     }
   }
@@ -108,19 +107,18 @@ void checkPortStates(const Rig& rig, Judge& judge, const Bridging::Topology::Top
   }
   for (const U16 port : everySystemPort(rig)) {
     const bool forwarding = rig.driver->forwarding(id, port);
-    const bool stale = port < SystemPhyPortId::null().value() && !rig.status->portMapValid();
     const auto states = wanted.find(port);
     if (states == wanted.end()) {
       judge.expect("a port outside the topology does not forward", !forwarding)
           .unless(memberKeepsState, topology.name(), port)
-          .unlessNow(mapInvalid, stale)
+          .unless(mapInvalid, port)
           .about("{} in {}", port, topology.name());
       continue;
     }
     judge.expect("a port has its state", states->second == std::set{forwarding})
         .unless(portShared, port)
         .unlessNow(portShared, isContestedDestination(rig, port))
-        .unlessNow(mapInvalid, stale)
+        .unless(mapInvalid, port)
         .about("{} in {} {}", port, topology.name(), forwarding ? "forwards" : "blocks");
   }
 }

@@ -1,5 +1,8 @@
 #include "system/Excuses.h"
 
+#include <algorithm>
+
+#include "agent/Root.gen.h"
 #include "entities/SandConfig.gen.h"
 
 namespace Simulation {
@@ -22,11 +25,18 @@ void excuseLags(const Rig& rig, Judge& judge) {
     if (rig.isFull(lag)) {
       for (const IntfId port : members) {
         if (!placed->memberIdHas(port) && !rig.isContested(port))
-          judge.grant(overflowed, lag, port);
+          grantOverflow(rig, judge, lag, port);
       }
     }
     if (placed->lagDestId().hwLag()) continue;
-    if (isStopped(rig) && rig.wantsHardware(lag)) judge.grant(grewUnseen, lag, rig.memberList(lag));
+    if (isStopped(rig) && rig.wantsHardware(lag)) {
+      const std::string list = rig.memberList(lag);
+      const auto waits = [&rig, lag, list] {
+        const auto stillPlaced = rig.status->lagStatus(lag);
+        return stillPlaced && !stillPlaced->lagDestId().hwLag() && rig.memberList(lag) == list;
+      };
+      judge.grantWhile(grewUnseen, waits, lag, list);
+    }
     if (!members.empty()) excuseSoftwareLag(rig, judge, *placed, members.front());
   }
 }
@@ -38,50 +48,85 @@ std::vector<U16> systemPortsKnownFor(const Rig& rig, IntfId port) {
 }
 
 /// A member's machine writes its port no more, and its LAG's writes go elsewhere when it is in
-/// hardware: the port keeps the state that the member's own configuration asked for.
+/// hardware: the port keeps the state that the member's own configuration last asked for, also
+/// once that configuration has gone, until it leaves the LAG.
 void excuseMembers(const Rig& rig, Judge& judge) {
   for (const IntfId port : allPorts()) {
     if (!rig.holdsMemberId(port)) continue;
+    const auto member = [&rig, port] { return rig.holdsMemberId(port); };
     for (const auto& [name, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
       const auto own = topology->topoPortConfig(port);
       if (!own || own->state() != Bridging::Topology::PortState::forwarding) continue;
       for (const U16 sysPort : systemPortsKnownFor(rig, port)) {
-        judge.grant(memberKeepsState, name, sysPort);
+        judge.grantWhile(memberKeepsState, member, name, sysPort);
       }
     }
   }
 }
 
-/// What changes while no agent runs.
+/// What changes while no agent runs, for as long as nothing touches it again.
 void excuseUnseenChanges(const Rig& rig, Judge& judge) {
-  for (const auto& [vlan, _] : rig.driver->vidToTopoIdIterator()) {
-    if (rig.chassis->brTopoConfig()->vidToTopoMapHas(Bridging::VlanId(vlan))) continue;
-    judge.grant(vlanUnmappedUnseen, vlan);
-  }
-  for (const auto& [intf, vlan] : rig.chassis->intfVlanIdTable()->internalVlanIdIterator()) {
+  const auto table = rig.chassis->intfVlanIdTable();
+  for (const auto& [intf, vlan] : table->internalVlanIdIterator()) {
     const std::string bound = rig.driver->routedPort(vlan.value());
-    if (bound.starts_with(intfDeviceName(intf) + '.')) judge.grant(mistakenForParent, vlan, bound);
-    if (isLag(intf) && !bound.empty()) judge.grant(lagBindingInherited, vlan, intfDeviceName(intf));
+    const std::function<bool()> routesThere = [table, intf, id = Bridging::VlanId(vlan.value())] {
+      return table->routedPortName(id) == intf;
+    };
+    if (bound.starts_with(intfDeviceName(intf) + '.'))
+      judge.grantWhile(mistakenForParent, routesThere, vlan, bound);
+    if (isLag(intf) && !bound.empty())
+      judge.grantWhile(lagBindingInherited, routesThere, vlan, intfDeviceName(intf));
   }
 }
 
 /// The start flags the slots that the map records if the map was invalid when the agent was
 /// built, even where a card handed over before the start has declared it valid since.
 void excuseCards(const Rig& rig, Judge& judge) {
-  if (!rig.chassis->sysSliceConfig()->cellConfigHas(rig.status->macTableUpdater())) {
-    judge.grant(updaterPulledUnseen, rig.status->macTableUpdater());
-  }
+  const Zyl::String8 updater = rig.status->macTableUpdater();
+  const auto gone = [&rig, updater] {
+    return rig.status->macTableUpdater() == updater &&
+           !rig.chassis->sysSliceConfig()->cellConfigHas(updater);
+  };
+  if (gone()) judge.grantWhile(updaterPulledUnseen, gone, updater);
   if (rig.mapValidWhenBuilt()) return;
-  judge.grant(awaitsCard);
+  const auto invalid = [&rig] { return !rig.status->portMapValid(); };
+  judge.grantWhile(awaitsCard, invalid);
   for (const auto& [name, record] : rig.status->slotInfoIterator()) {
     if (rig.chassis->sysSliceConfig()->cellConfigHas(name))
-      judge.grant(awaitsCard, record.slotId());
+      judge.grantWhile(awaitsCard, invalid, record.slotId());
+  }
+}
+
+/// While the map is invalid, the topologies write no system port of a card.
+void excuseInvalidMap(const Rig& rig, Judge& judge) {
+  if (rig.status->portMapValid()) return;
+  for (const U32 slot : linecardSlots) {
+    for (const U16 port : systemPortsOf(slot)) judge.grant(mapInvalid, port);
   }
 }
 
 }  // namespace
 
+Zyl::Ptr<EthLagIntfStatusSm> lagMachine(const Rig& rig, IntfId lag) {
+  const auto creator = Zyl::uncheckedCast<AgentCreator>(rig.chassis->creator());
+  const auto manager = creator ? creator->bridgingSm() : nullptr;
+  return manager ? manager->ethLagIntfStatusSm(lag) : nullptr;
+}
+
+void grantOverflow(const Rig& rig, Judge& judge, IntfId lag, IntfId port) {
+  const Zyl::Link<EthLagIntfStatusSm> machine(lagMachine(rig, lag));
+  const auto overflows = [&rig, lag, port, machine] {
+    const auto placed = rig.status->lagStatus(lag);
+    const Intfs members = rig.membersOf(lag);
+    return placed && !placed->memberIdHas(port) && !rig.isContested(port) &&
+           std::ranges::count(members, port) == 1 && machine.lock() == lagMachine(rig, lag);
+  };
+  judge.grantWhile(overflowed, overflows, lag, port);
+}
+
 void grantExcuses(const Rig& rig, Judge& judge) {
+  judge.review();
+  excuseInvalidMap(rig, judge);
   excuseLags(rig, judge);
   excuseMembers(rig, judge);
   if (isStopped(rig)) excuseUnseenChanges(rig, judge);

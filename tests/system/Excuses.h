@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridging/BridgingSm.gen.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
 
@@ -22,7 +23,6 @@ inline constexpr Excuse heirWaits{
     "a VLAN keeps its last device while its next one is not in the kernel"};
 inline constexpr Excuse lagBindingInherited{
     "the repair at the start binds a routed LAG whether or not it is placed"};
-inline constexpr Excuse vlanUnmappedUnseen{"a start writes only the VLANs that are mapped"};
 inline constexpr Excuse idFreedByActive{
     "a standby that never saw the active supervisor free an id leaves that id to it"};
 inline constexpr Excuse mapInvalid{"the topologies follow a valid port map only"};
@@ -31,7 +31,34 @@ inline constexpr Excuse memberKeepsState{
 inline constexpr Excuse portShared{
     "a software LAG sends to a port that is not its own, and the last writer wins"};
 
-/// Grants the excuses that the latest change has given cause for.
+// What a fresh start on the same inputs may make otherwise.
+inline constexpr Excuse fullLagHolder{"which member of a full LAG holds an id"};
+inline constexpr Excuse waitingKind{
+    "a LAG that waits for an index may be of either kind meanwhile"};
+inline constexpr Excuse contestedWinner{"who wins a contested port"};
+inline constexpr Excuse classUnmapped{
+    "a traffic class that no COS maps to keeps the COS that the driver was last given for it"};
+inline constexpr Excuse routerMacBefore{
+    "the old virtual router MAC is the one before the latest change"};
+inline constexpr Excuse setByFirstCard{
+    "what the first card sets in the system status stays when the cards go"};
+inline constexpr Excuse routedBefore{"a VLAN keeps the binding that one of its excuses allows"};
+inline constexpr Excuse slowStageLater{
+    "the slow cards' stage completes at a pass after the normal one, or at its deadline"};
+inline constexpr Excuse slicesUnlooked{
+    "the cable looks at the slices again only when a slot's information changes"};
+inline constexpr Excuse leftOnSlot{
+    "a slot without a ready card keeps the identities of its last chips until the next one"};
+
+/// Grants the excuses that the latest change has given cause for, and lets the lasting ones whose
+/// conditions have gone lapse.
 void grantExcuses(const Rig& rig, Judge& judge);
+
+/// The machine that keeps the LAG's members, if the agent runs.
+Zyl::Ptr<EthLagIntfStatusSm> lagMachine(const Rig& rig, IntfId lag);
+
+/// The port is not given an id later: not while the same machine keeps the LAG and the port stays
+/// its member with no other claim on it. A restart, a change of kind or a new claim walks it again.
+void grantOverflow(const Rig& rig, Judge& judge, IntfId lag, IntfId port);
 
 }  // namespace Simulation

@@ -1,7 +1,5 @@
 #include "system/Judge.h"
 
-#include <utility>
-
 namespace Simulation {
 
 std::string Tally::text() const {
@@ -30,17 +28,16 @@ Judge::Verdict Judge::expect(std::string_view rule, bool holds) {
   return Verdict(*this, rule, holds);
 }
 
-bool Judge::renew(const Grant& grant) {
-  if (!granted_.contains(grant)) return false;
-  pleaded_.insert(grant);
-  return true;
+void Judge::review() {
+  std::erase_if(lasting_, [](const auto& entry) { return !entry.second(); });
 }
 
 bool Judge::needed(const Excuse& excuse) const { return needed_.contains(&excuse); }
 
 void Judge::endRound() {
-  granted_ = std::exchange(pleaded_, {});
+  granted_.clear();
   needed_.clear();
+  review();
 }
 
 }  // namespace Simulation

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -36,7 +37,9 @@ struct Tally {
 
 /// Applies the rules, as in
 ///     judge.expect("a member holds an id", held).unless(overflow, lag, port).about("{}", port);
-/// An excuse is granted for one subject, and lapses at the first round that does not need it.
+/// An excuse is granted for one subject, from a condition that holds at the time: for the round,
+/// or for as long as a condition that is looked at after every change holds. Needing an excuse
+/// never renews it.
 class Judge {
  public:
   class [[nodiscard]] Verdict {
@@ -70,16 +73,27 @@ class Judge {
 
   Verdict expect(std::string_view rule, bool holds);
 
+  /// For the present round.
   template <class... Subject>
   void grant(const Excuse& excuse, const Subject&... subject) {
     granted_.insert(grantOf(excuse, subject...));
   }
 
-  /// Whether the excuse was granted; if so it lasts into the next round.
+  /// For as long as `lasts` holds, from now on.
+  template <class... Subject>
+  void grantWhile(const Excuse& excuse, std::function<bool()> lasts, const Subject&... subject) {
+    lasting_.insert_or_assign(grantOf(excuse, subject...), std::move(lasts));
+  }
+
+  /// Whether the excuse is granted for the subject.
   template <class... Subject>
   bool plead(const Excuse& excuse, const Subject&... subject) {
-    return renew(grantOf(excuse, subject...));
+    const Grant grant = grantOf(excuse, subject...);
+    return granted_.contains(grant) || lasting_.contains(grant);
   }
+
+  /// Lets the lasting excuses whose conditions no longer hold lapse; after every change.
+  void review();
 
   /// Whether the present round has needed the excuse so far, for any subject.
   bool needed(const Excuse& excuse) const;
@@ -93,11 +107,9 @@ class Judge {
     return {&excuse, (std::string() + ... + (Zyl::text(subject) + ' '))};
   }
 
-  bool renew(const Grant& grant);
-
   Tally& tally_;
   std::set<Grant> granted_;
-  std::set<Grant> pleaded_;
+  std::map<Grant, std::function<bool()>> lasting_;
   std::set<const Excuse*> needed_;
 };
 

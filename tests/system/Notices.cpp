@@ -83,10 +83,56 @@ void excuseOverflow(Run& run, IntfId lag, const std::set<IntfId>& holdersBefore)
     if (holdersAfter.contains(port)) {
       ++held;
     } else if (held >= maxMembersPerLag && !run.rig.isContested(port)) {
-      run.judge.grant(overflowed, lag, port);
+      grantOverflow(run.rig, run.judge, lag, port);
     }
   }
 }
+
+/// Inside a notice of a LAG's members the agent still hears other changes by key, at once: a
+/// change of configuration may place the LAG anew, and its new machine hears the joins that follow,
+/// or it may take another LAG's claim on a member away. A member whose claim becomes the LAG's
+/// alone while every usable id is held is left out, and is not given an id later.
+class SoleClaims {
+ public:
+  SoleClaims(Run& run, IntfId lag) : run_(run), lag_(lag), held_(lagMachine(run.rig, lag)) {
+    if (run.rig.status->lagStatusHas(lag)) {
+      for (const IntfId port : run.rig.membersOf(lag)) heard_.insert(port);
+    }
+    sole_ = soleClaims();
+  }
+
+  void afterChange() {
+    const Intfs members = run_.rig.membersOf(lag_);
+    const auto machine = lagMachine(run_.rig, lag_);
+    std::erase_if(heard_, [&](IntfId port) { return std::ranges::count(members, port) == 0; });
+    if (machine && machine != held_.lock()) heard_.insert(members.begin(), members.end());
+    const std::set<IntfId> sole = soleClaims();
+    const auto placed = run_.rig.status->lagStatus(lag_);
+    const bool full = idHolders(run_, lag_).size() >= maxMembersPerLag;
+    for (const IntfId port : sole) {
+      if (!sole_.contains(port) && full && !placed->memberIdHas(port)) {
+        grantOverflow(run_.rig, run_.judge, lag_, port);
+      }
+    }
+    sole_ = sole;
+  }
+
+ private:
+  std::set<IntfId> soleClaims() const {
+    std::set<IntfId> sole;
+    if (!run_.rig.status->lagStatusHas(lag_)) return sole;
+    for (const IntfId port : heard_) {
+      if (!run_.rig.isContested(port)) sole.insert(port);
+    }
+    return sole;
+  }
+
+  Run& run_;
+  const IntfId lag_;
+  const Zyl::Link<EthLagIntfStatusSm> held_;
+  std::set<IntfId> heard_;
+  std::set<IntfId> sole_;
+};
 
 Zyl::Ptr<BridgingSm> bridgingSm(const Run& run) {
   return run.rig.chassis->creator() ? creator(run)->bridgingSm() : nullptr;
@@ -127,10 +173,14 @@ void noticeLagMembers(Run& run, Dice& dice) {
     notice.holdOff(manager->ethLagIntfStatusSm(lag), &EthLagIntfStatusSm::zylEthLagIntfStatus);
   }
   const std::set<IntfId> before = idHolders(run, lag);
+  SoleClaims claims(run, lag);
   sendAsNotice(
       run, dice, notice, "whole-collection notices of a LAG's members",
       Zyl::format("the members of {}", lag),
-      [&] { dice.oneIn(2) ? joinLag(run, dice, lag) : leaveLag(run, dice, lag); },
+      [&] {
+        dice.oneIn(2) ? joinLag(run, dice, lag) : leaveLag(run, dice, lag);
+        claims.afterChange();
+      },
       [&] { listed->memberNotifyAll(); });
   excuseOverflow(run, lag, before);
 }

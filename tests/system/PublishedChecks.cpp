@@ -31,9 +31,11 @@ void checkPim(const Rig& rig, Judge& judge) {
         .about("VLAN {} is{} enabled", vlan, enabled ? "" : " not");
   }
   if (!published) return;
-  for (const auto& [vlan, _] : published->pimVlanEnabledIterator()) {
+  for (const auto& [vlan, enabled] : published->pimVlanEnabledIterator()) {
     judge
         .expect("PIM is enabled only on a VLAN with an IP interface", wanted.contains(vlan.value()))
+        .about("VLAN {}", vlan);
+    judge.expect("a VLAN that PIM leaves is removed, not written false", enabled)
         .about("VLAN {}", vlan);
   }
 }

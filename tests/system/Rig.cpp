@@ -74,13 +74,17 @@ Rig::Phase Rig::phase() const {
 
 void Rig::buildAgent() {
   mapValidWhenBuilt_ = status->portMapValid();
+  startTime_ = Zyl::now();
   chassis->buildAgent();
 }
 
 void Rig::startAgent() {
   mapValidWhenBuilt_ = status->portMapValid();
+  startTime_ = Zyl::now();
   chassis->startAgent();
 }
+
+double Rig::runningFor() const { return phase() == Phase::stopped ? 0 : Zyl::now() - startTime_; }
 
 bool Rig::mapValidWhenBuilt() const {
   return phase() == Phase::stopped ? status->portMapValid() : mapValidWhenBuilt_;

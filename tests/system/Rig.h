@@ -57,6 +57,8 @@ class Rig {
   /// the cards handed over before it write meanwhile.
   void buildAgent();
   void startAgent();
+  /// For how long the present agent has run since it was built.
+  double runningFor() const;
   /// Whether the map was valid when the running or built agent was built, or the next one would be.
   bool mapValidWhenBuilt() const;
 
@@ -88,6 +90,7 @@ class Rig {
 
  private:
   bool mapValidWhenBuilt_ = false;
+  double startTime_ = 0;
 };
 
 }  // namespace Simulation

@@ -1,14 +1,18 @@
 #include "system/Simulation.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "chassis/ByName.h"
 #include "support/Observe.h"
 #include "system/Changes.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
+#include "system/History.h"
 #include "zyl/Activity.h"
+#include "zyl/Trace.h"
 
 namespace Simulation {
 namespace {
@@ -17,6 +21,11 @@ using Steps = std::vector<U32>;
 
 constexpr double secondsPerStep = 0.001;
 constexpr double refusedShareOfCalls = 0.2;
+/// SIM_COMPARE=1 compares each life with fresh starts on its inputs. It is off by default while the
+/// differences that it finds on the fixed seeds are being resolved.
+const bool comparesWithFreshStart = std::getenv("SIM_COMPARE") != nullptr;
+/// Told changes between two comparisons with a fresh start, besides one after each start.
+constexpr size_t storyBetweenComparisons = 200;
 
 struct Recipe {
   Driver driver;
@@ -47,7 +56,7 @@ class LastWords {
   ~LastWords() { restore(); }
 
  private:
-  static constexpr std::array fatal{SIGABRT, SIGSEGV};
+  static constexpr std::array fatal{SIGABRT, SIGSEGV, SIGFPE};
 
   // Not safe in a signal handler, but the process is lost anyway.
   static void speak(int number) {
@@ -66,6 +75,29 @@ class LastWords {
   std::map<int, void (*)(int)> former_;
 };
 
+/// SIM_TRACE="SandLag/3" adds the agent's traces of the reported run to its report.
+const char* const tracedFacilities = std::getenv("SIM_TRACE");
+
+class Traces {
+ public:
+  Traces() { resume(); }
+  ~Traces() {
+    if (tracedFacilities) Zyl::traceStreamIs(nullptr);
+  }
+
+  /// A check's own capture switches the traces off.
+  void resume() {
+    if (!tracedFacilities) return;
+    Zyl::traceLevelsIs(tracedFacilities);
+    Zyl::traceStreamIs(&stream_);
+  }
+
+  std::string text() const { return stream_.str(); }
+
+ private:
+  std::ostringstream stream_;
+};
+
 struct Outcome {
   std::string rule;
   std::string report;
@@ -74,6 +106,8 @@ struct Outcome {
 template <class Play>
 std::optional<Outcome> attempt(const Recipe& recipe, Tally& tally, Play play) {
   Run run(recipe.driver, recipe.seed, tally);
+  Traces traces;
+  run.resumeTraces = [&] { traces.resume(); };
   const LastWords lastWords(recipe, run);
   Failure failure;
   try {
@@ -87,7 +121,8 @@ std::optional<Outcome> attempt(const Recipe& recipe, Tally& tally, Play play) {
   }
   Testing::takeVerificationFailures();
   Testing::takeEscapedExceptions();
-  return Outcome{failure.rule, report(recipe, run, failure)};
+  run.resumeTraces = nullptr;
+  return Outcome{failure.rule, report(recipe, run, failure) + traces.text()};
 }
 
 /// Leaves out ever shorter stretches of the steps for as long as the same rule breaks.
@@ -129,7 +164,9 @@ void Run::take(U32 step) {
   Dice dice(step);
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
+  if (comparesWithFreshStart) noteSlotChanges();
   grantExcuses(rig, judge);
+  if (resumeTraces) resumeTraces();
 }
 
 void Run::buildAgent(bool slowCopier) {
@@ -139,6 +176,7 @@ void Run::buildAgent(bool slowCopier) {
   grantExcuses(rig, judge);
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
   rig.buildAgent();
+  builtSinceComparison = true;
   const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
   if (slowCopier) copier("backlogQuantumIs", 0.0);
 }
@@ -152,6 +190,7 @@ void Run::initAgent() {
 void Run::check() {
   if (rig.phase() == Rig::Phase::stopped) buildAgent(/*slowCopier=*/false);
   if (rig.phase() == Rig::Phase::built) initAgent();
+  handOverHeldCards(*this);
   if (!misbehaving.empty()) checkBesideMisbehavingCards();
   pullMisbehavingCards(*this);
   grantExcuses(rig, judge);
@@ -167,16 +206,51 @@ void Run::check() {
   // A refused call changes the driver alone: what the agent publishes holds all the same.
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
+  checkFabricResets(rig, judge);
   checkLagDestinations(rig, judge);
   checkPublished(rig, judge);
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
     checkSampling(rig, judge);
     checkVerification(rig, judge);
+    compareWithFreshStart();
   } else {
     Testing::takeVerificationFailures();  // A refused call is just what verification reports.
   }
   judge.endRound();
+}
+
+/// The cable looks at the slice directory when a slot's information changes, and only then.
+void Run::noteSlotChanges() {
+  std::string information;
+  for (const auto& [name, info] : rig.status->slotInfoIterator()) {
+    information +=
+        Zyl::format("{} {} {} {};", name, info.slotState(), info.genIdTime(), info.cardGenIdTime());
+  }
+  if (information == slotInformation) return;
+  slotInformation = information;
+  slicesAtSlotChange = slices();
+}
+
+std::set<std::string> Run::slices() const {
+  std::set<std::string> names;
+  for (const auto& [name, _] : rig.chassis->vcableSliceConfigDir()->entityPtrIterator()) {
+    names.insert(name);
+  }
+  return names;
+}
+
+/// After each start has settled and now and then in between: a later change may heal what an
+/// earlier one broke.
+void Run::compareWithFreshStart() {
+  if (!comparesWithFreshStart) return;
+  if (!builtSinceComparison && story.size() < toldAtComparison + storyBetweenComparisons) return;
+  builtSinceComparison = false;
+  toldAtComparison = story.size();
+  took("comparisons with a fresh start on the same inputs");
+  noteSlotChanges();
+  if (slices() != slicesAtSlotChange) judge.grant(slicesUnlooked);
+  checkFreshStartAgrees(rig, judge);
 }
 
 /// The cards that behave are judged while the others are still there.

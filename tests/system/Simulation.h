@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -32,6 +33,9 @@ class Run {
   /// Brings the agent up if it is not, lets things settle and applies the rules.
   void check();
   void checkBesideMisbehavingCards();
+  void compareWithFreshStart();
+  void noteSlotChanges();
+  std::set<std::string> slices() const;
   void buildAgent(bool slowCopier);
   void initAgent();
 
@@ -44,6 +48,15 @@ class Run {
   std::set<U32> misbehaving;
   /// Whether the running agent's last word on the configured VRRP addresses was that they clash.
   bool saidVrrpIncompatible = false;
+  std::function<void()> resumeTraces;
+  /// The story's length at the last comparison with a fresh start, and whether the agent has been
+  /// built anew since.
+  size_t toldAtComparison = 0;
+  /// The slices in the directory at the latest change of any slot's information, and that
+  /// information.
+  std::set<std::string> slicesAtSlotChange;
+  std::string slotInformation;
+  bool builtSinceComparison = false;
 };
 
 /// Makes one random change, or none; see `Run`.

@@ -1,0 +1,533 @@
+// A fresh agent on the same inputs makes what the agent that lived through the history made.
+
+#include "system/History.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+#include "chassis/ByName.h"
+#include "entities/KernelNetworkInfo.gen.h"
+#include "entities/Qos.gen.h"
+#include "entities/SandConfig.gen.h"
+#include "entities/SandStatus.gen.h"
+#include "system/Excuses.h"
+#include "zyl/Activity.h"
+#include "zyl/Clock.h"
+
+namespace Simulation {
+namespace {
+
+const size_t differencesTold = std::getenv("SIM_DIFFERENCES") ? 100000 : 8;
+constexpr U16 firstAggregatePort = 0x8000;
+
+/// The spanning-tree state is kept outside the driver's attributes.
+void addForwarding(const Rig& rig, Lines& lines) {
+  const auto& forwarding = rig.driver->stpState().forwarding;
+  for (size_t id = 0; id < forwarding.size(); ++id) {
+    if (!forwarding[id]) continue;
+    for (size_t port = 0; port < forwarding[id]->size(); ++port) {
+      if ((*forwarding[id])[port])
+        lines[Zyl::format("driver.forwarding[{}][{}]", id, port)] = "True";
+    }
+  }
+}
+
+Lines everyOutput(const Rig& rig) {
+  Lines lines;
+  const auto add = [&](const Zyl::Value& object, const std::string& path) {
+    if (object.isNone()) return;
+    lines.merge(readByName(object, path));
+  };
+  const Zyl::GenericIf chassis = Host::byName(rig.chassis);
+  add(chassis.value(), "chassis");
+  for (const char* own : {"sandDmaConfig", "sandDmaStatus", "lagStatusDir"}) add(chassis(own), own);
+  add(Zyl::toValue(rig.driver), "driver");
+  addForwarding(rig, lines);
+  // What a card publishes of itself is its own; what the agent tells it is in its configuration.
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    add(Zyl::toValue(card->sandConfig()), card->name() + ".sandConfig");
+  }
+  return lines;
+}
+
+/// The text between `collection[` and its `]`, or nothing.
+std::string keyIn(const std::string& path, std::string_view collection) {
+  const std::string opening = std::string(collection) + '[';
+  const size_t at = path.find(opening);
+  if (at == std::string::npos) return {};
+  const size_t from = at + opening.size();
+  return path.substr(from, path.find(']', from) - from);
+}
+
+std::string unquoted(const std::string& text) {
+  return text.size() >= 2 && text.front() == '\'' ? text.substr(1, text.size() - 2) : text;
+}
+
+/// History, and counts of what happened: which ids went before, the log, the generations.
+bool isHistory(const std::string& path) {
+  for (const char* part :
+       {".event[", ".lagMemberIdLastAssignedPort[", ".portMapVersionNumber", ".fabricResetGenId",
+        ".fabricResetGenIdCompleted", ".fabricAuditGenId", ".fabricResetLastOccurred", ".genId",
+        "GenId", ".minFabricResetInterval"}) {
+    if (path.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool isTime(const std::string& path) {
+  const std::string last = path.substr(path.rfind('.') + 1);
+  return last.find("Time") != std::string::npos || last.find("time") != std::string::npos ||
+         last.find("LastOccurred") != std::string::npos;
+}
+
+/// The form in which two agents' outputs compare: ids by what holds them, times by whether they are
+/// set, and no history.
+class NamedForm {
+ public:
+  explicit NamedForm(const Lines& lines) {
+    for (const auto& [path, value] : lines) {
+      if (const std::string topology = keyIn(path, "sysStatus.swTopoId"); !topology.empty()) {
+        topologies_[value] = unquoted(topology);
+      }
+      if (path.ends_with(".lagDestId.hwLag") && value == "True") {
+        const std::string lag = keyIn(path, "sysStatus.lagStatus");
+        const auto index = lines.find(path.substr(0, path.size() - 5) + "lagId");
+        if (index != lines.end()) {
+          aggregates_[std::to_string(firstAggregatePort + std::stoul(index->second))] =
+              unquoted(lag);
+        }
+      }
+    }
+    for (const auto& [path, value] : lines) add(lines, path, value);
+  }
+
+  const Lines& lines() const { return named_; }
+
+ private:
+  std::string topology(const std::string& id) const {
+    const auto found = topologies_.find(id);
+    return found == topologies_.end() ? "unheld id " + id : "topology " + found->second;
+  }
+
+  std::string port(const std::string& number) const {
+    const auto found = aggregates_.find(number);
+    if (found != aggregates_.end()) return "aggregate of " + found->second;
+    return std::stoul(number) >= firstAggregatePort ? "unheld aggregate " + number : number;
+  }
+
+  void add(const Lines& lines, const std::string& path, const std::string& value) {
+    if (isHistory(path)) return;
+    if (path.starts_with("sandDmaConfig.lagMember[") && isWithdrawn(lines, path)) return;
+    if (isTime(path)) {
+      named_[path] = value == "inf" ? "never" : "set";
+    } else if (path.find("sysStatus.swTopoId[") != std::string::npos ||
+               (path.ends_with(".lagDestId.lagId") && value != "1024")) {
+      named_[path] = "held";
+    } else if (path.starts_with("driver.vidToTopoId[")) {
+      named_[path] = topology(value);
+    } else if (path.starts_with("driver.forwarding[")) {
+      const std::string id = keyIn(path, "driver.forwarding");
+      const std::string number =
+          path.substr(path.rfind('[') + 1, path.size() - path.rfind('[') - 2);
+      named_[Zyl::format("driver.forwarding[{}][{}]", topology(id), port(number))] = value;
+    } else if (path.starts_with("driver.muxId[")) {
+      named_[path] = "a member's";
+    } else if (path.ends_with(".destId")) {
+      named_[path] = port(value);
+    } else if (const std::string id = keyIn(path, ".member");
+               path.starts_with("driver.interface[") && !id.empty()) {
+      named_[path.substr(0, path.rfind('[')) + '[' + value + ']'] = "member";
+    } else if (path.find(".memberId[") != std::string::npos || path.ends_with(".memberId")) {
+      named_[path] = "an id";
+    } else if (path.ends_with("sysStatus.macTableUpdater") && value != "''") {
+      named_[path] = "a card";
+    } else if (path.ends_with(".sandConfig.macTableUpdater")) {
+      return;
+    } else {
+      named_[path] = value;
+    }
+  }
+
+  /// A member entry that asks for its removal says no more than no entry.
+  static bool isWithdrawn(const Lines& lines, const std::string& path) {
+    const auto add = lines.find(path.substr(0, path.find(']') + 1) + ".add");
+    return add != lines.end() && add->second == "False";
+  }
+
+  std::map<std::string, std::string> topologies_;
+  std::map<std::string, std::string> aggregates_;
+  Lines named_;
+};
+
+std::string serialised(const Lines& lines) {
+  std::string text;
+  for (const auto& [path, value] : lines) text += path + '\t' + value + '\n';
+  return text;
+}
+
+Lines parsed(const std::string& text) {
+  Lines lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    const size_t tab = line.find('\t');
+    lines[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
+  }
+  return lines;
+}
+
+/// The driver stand-in is one per process: the fresh start runs in a child, and the life goes on.
+std::string outputsOfFreshStart(const Rig& lived) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("no pipe");
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    std::string text;
+    try {
+      const double ranFor = lived.runningFor();
+      Rig fresh;
+      copyInputs(lived, fresh);
+      fresh.startAgent();
+      fresh.settle();
+      // As long as the agent here has run: what waits for a delay has waited as long.
+      Zyl::activityManager().advance(ranFor);
+      fresh.settle();
+      text = serialised(everyOutput(fresh));
+      if (std::getenv("SIM_DEBUG")) {
+        for (const auto& [slot, card] : fresh.chassis->cardIterator())
+          fmt::print(stderr, "{} ready {} hw {} complete {} cellSm {}\n", card->name(),
+                     card->ready(), static_cast<int>(card->status()->hwState()),
+                     card->sandConfig()->complete(), bool(card->cellSm()));
+        for (const auto& [slot, card] : lived.chassis->cardIterator())
+          fmt::print(stderr, "lived {} ready {} hw {} complete {} cellSm {}\n", card->name(),
+                     card->ready(), static_cast<int>(card->status()->hwState()),
+                     card->sandConfig()->complete(), bool(card->cellSm()));
+      }
+    } catch (const std::exception& raised) {
+      text = std::string("!\t") + raised.what() + '\n';
+    }
+    for (size_t written = 0; written < text.size();) {
+      const ssize_t now = write(ends[1], text.data() + written, text.size() - written);
+      if (now <= 0) break;
+      written += static_cast<size_t>(now);
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string text;
+  char buffer[65536];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text;
+}
+
+}  // namespace
+
+namespace {
+
+struct Difference {
+  std::string path;
+  std::optional<std::string> lived;
+  std::optional<std::string> fresh;
+
+  std::string text() const {
+    return Zyl::format("{}: {} after the history, {} afresh", path, lived.value_or("none"),
+                       fresh.value_or("none"));
+  }
+};
+
+/// The port or LAG that a line is about, if it names one.
+IntfId subjectOf(const std::string& path) {
+  for (const IntfId intf : allPorts()) {
+    const std::string device = intfDeviceName(intf);
+    if (path.find('\'' + device + '\'') != std::string::npos ||
+        path.find("'" + Zyl::text(intf) + "'") != std::string::npos)
+      return intf;
+  }
+  for (const IntfId lag : allLags()) {
+    if (path.find('\'' + intfDeviceName(lag) + '\'') != std::string::npos ||
+        path.find("'" + Zyl::text(lag) + "'") != std::string::npos ||
+        path.find("aggregate of " + Zyl::text(lag)) != std::string::npos)
+      return lag;
+  }
+  return IntfId();
+}
+
+std::optional<std::string> valueAt(const Lines& lines, const std::string& path) {
+  const auto found = lines.find(path);
+  return found == lines.end() ? std::nullopt : std::optional(found->second);
+}
+
+class Comparison {
+ public:
+  Comparison(const Rig& rig, Judge& judge, const Lines& lived, const Lines& fresh)
+      : rig_(rig), judge_(judge), lived_(lived), fresh_(fresh) {}
+
+  const Excuse* allowed(const Difference& difference) const {
+    const IntfId subject = subjectOf(difference.path);
+    if (!subject.empty() && difference.path.starts_with("driver.") && !isLag(subject) &&
+        !rig_.hasKernelDevice(subject))
+      return &awaitsDevice;
+    if (!subject.empty()) {
+      for (const IntfId lag : allLags()) {
+        const Intfs members = rig_.membersOf(lag);
+        const bool ofLag = subject == lag || std::ranges::count(members, subject) == 1;
+        if (!ofLag) continue;
+        if (waits(lag)) return &waitingKind;
+        if (subject != lag && rig_.isContested(subject)) return &contestedWinner;
+        if (subject == lag &&
+            std::ranges::any_of(members, [&](IntfId member) { return rig_.isContested(member); }))
+          return &contestedWinner;
+        if (isFullOnEitherSide(lag) || rig_.isFull(lag) || overflows(lag, subject))
+          return &fullLagHolder;
+      }
+    }
+    if (!difference.fresh && isLeftOnSlot(difference.path)) return &leftOnSlot;
+    if (difference.path.ends_with("oldVirtualRouterMacAddress")) return &routerMacBefore;
+    if (isSetByFirstCard(difference)) return &setByFirstCard;
+    if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
+    if (isMembersOwnState(difference.path)) return &memberKeepsState;
+    if (const std::string id = keyIn(difference.path, "driver.forwarding");
+        id.starts_with("unheld id ") &&
+        judge_.plead(idFreedByActive, SwTopoId(static_cast<U16>(std::stoul(id.substr(10))))))
+      return &idFreedByActive;
+    if (difference.path.find(".stage['HwSyncWaitForSlowCards'].complete[") != std::string::npos &&
+        !difference.lived && slowStageAwaitsDeadline())
+      return &slowStageLater;
+    if (difference.path.ends_with("sysStatus.portMapValid") && difference.lived == "False" &&
+        judge_.plead(awaitsCard))
+      return &awaitsCard;
+    if (const std::string vlan = keyIn(difference.path, "driver.routedPort"); !vlan.empty()) {
+      // A bound device whose parent the kernel has lost keeps its binding until it comes back.
+      const std::string bound = unquoted(difference.lived.value_or(""));
+      const std::string parent = bound.substr(0, bound.find('.'));
+      if (!parent.empty() &&
+          !rig_.chassis->kernelNetworkInfoRoot()->interfaceByNameHas(Zyl::Name(parent)))
+        return &awaitsDevice;
+      const U16 id = static_cast<U16>(std::stoul(vlan));
+      const IntfId routed = rig_.chassis->intfVlanIdTable()->routedPortName(Bridging::VlanId(id));
+      if (judge_.plead(heirWaits, id) || judge_.plead(mistakenForParent, id, bound) ||
+          judge_.plead(lagBindingInherited, id, intfDeviceName(routed)))
+        return &routedBefore;
+    }
+    if (const std::string tc = keyIn(difference.path, "driver.tcToCos");
+        !tc.empty() && !isMappedClass(std::stoul(tc)))
+      return &classUnmapped;
+    return nullptr;
+  }
+
+ private:
+  /// Not placed on one side while every index is held there, or placed in software while it
+  /// wants to be in hardware: which LAGs hold the indexes goes by the order they came in.
+  bool waits(IntfId lag) const {
+    for (const Lines* side : {&lived_, &fresh_}) {
+      const auto hardware =
+          valueAt(*side, Zyl::format("chassis.sysStatus.lagStatus['{}'].lagDestId.hwLag", lag));
+      if (!hardware && indexesHeld(*side) >= maxLags) return true;
+      if (rig_.wantsHardware(lag) && hardware != "True") return true;
+    }
+    return false;
+  }
+
+  static U32 indexesHeld(const Lines& side) {
+    U32 held = 0;
+    for (const IntfId lag : allLags()) {
+      held += valueAt(side, Zyl::format("chassis.sysStatus.lagStatus['{}'].lagDestId.hwLag",
+                                        lag)) == "True";
+    }
+    return held;
+  }
+
+  /// A member left out when its LAG was full, or, for the LAG, any of its members.
+  bool overflows(IntfId lag, IntfId subject) const {
+    if (subject != lag) return judge_.plead(overflowed, lag, subject);
+    return std::ranges::any_of(
+        rig_.membersOf(lag), [&](IntfId member) { return judge_.plead(overflowed, lag, member); });
+  }
+
+  /// Full on a side where the member lacks its id; the walk's order decides who is left out.
+  bool isFullOnEitherSide(IntfId lag) const {
+    const std::string path = Zyl::format("chassis.sysStatus.lagStatus['{}'].memberIds", lag);
+    const std::string full = std::to_string(maxMembersPerLag);
+    return valueAt(lived_, path) == full || valueAt(fresh_, path) == full;
+  }
+
+  /// Written when a card's description completes or the map is first made valid, and not undone
+  /// when the cards go.
+  static bool isSetByFirstCard(const Difference& difference) {
+    for (const char* attribute :
+         {".haveFabric", ".statsIngressCountersPerSysport", ".statsIngressCountersPerLinecardSlot",
+          ".portMapValid", ".fabricAvailable"}) {
+      if (!difference.path.ends_with(std::string("sysStatus") + attribute)) continue;
+      return difference.fresh == "False" || difference.fresh == "0";
+    }
+    return false;
+  }
+
+  static bool isCableOutput(const std::string& path) {
+    for (const char* part : {"chassis.vcableStatus.", "driver.vcableTpid", "chassis.vtConfig.",
+                             "chassis.vtStatus.", "driver.muxId["}) {
+      if (path.starts_with(part)) return true;
+    }
+    return false;
+  }
+
+  /// A member's own system port keeps the state last written for it until it leaves its LAG, and
+  /// joining writes nothing: a fresh start may write the configured state before the port joins.
+  bool isMembersOwnState(const std::string& path) const {
+    if (!path.starts_with("driver.forwarding[")) return false;
+    const std::string number = path.substr(path.rfind('[') + 1, path.size() - path.rfind('[') - 2);
+    if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.front()))) return false;
+    const SystemPhyPortId sysPort(static_cast<U16>(std::stoul(number)));
+    const IntfId intf = rig_.status->intfName(sysPort);
+    if (intf.empty()) return false;
+    if (rig_.holdsMemberId(intf)) return true;
+    for (const auto& [line, _] : fresh_) {
+      if (line.find(Zyl::format(".memberId['{}']", intf)) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  bool slowStageAwaitsDeadline() const {
+    const auto machine = rig_.chassis->hwSyncSm();
+    return machine && Host::byName(machine)("stageExpiry").as<double>() > Zyl::now();
+  }
+
+  /// The system ports and cores of the chips of the ready cards.
+  std::pair<std::set<U32>, std::set<U32>> usedNow() const {
+    std::pair<std::set<U32>, std::set<U32>> used;
+    for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+      if (card->status()->hwState() != Cell::HwState::ready) continue;
+      for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
+        for (const auto& [sysPort, port] : fap->portStatusIterator()) {
+          used.first.insert(sysPort.value());
+          used.second.insert(port->systemCoreId().value());
+        }
+      }
+    }
+    return used;
+  }
+
+  bool isMappedClass(U32 tc) const {
+    const auto configured = rig_.chassis->qosStatus();
+    const auto chip = rig_.chassis->qosHwStatus();
+    for (U8 cos = 0; cos <= Qos::Cos::max().value(); ++cos) {
+      Qos::TrafficClass mapped = configured->cosToTcMap(Qos::Cos(cos));
+      if (mapped == Qos::TrafficClass::invalid()) mapped = chip->defaultCosToTc(Qos::Cos(cos));
+      if (mapped.value() == tc) return true;
+    }
+    return false;
+  }
+
+  /// The chip identities of a slot whose card is not ready, which the next card there clears.
+  bool isLeftOnSlot(const std::string& path) const {
+    // A chip's interrupt entry, from its card's first readiness on.
+    const std::string chip = unquoted(keyIn(path, "sandInterruptStatus.sandInterrupt"));
+    if (!chip.empty()) {
+      for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+        if (!chip.starts_with(card->name() + '/')) continue;
+        return card->status()->hwState() != Cell::HwState::ready ||
+               (!card->status()->fapStatusHas(chip) && !card->status()->feStatusHas(chip));
+      }
+      return true;
+    }
+    // A slot's record, from its card's first readiness on.
+    const std::string slotCard = unquoted(keyIn(path, "sysStatus.slotInfo"));
+    if (!slotCard.empty()) {
+      for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+        if (card->name() == slotCard) return card->status()->hwState() != Cell::HwState::ready;
+      }
+      return true;
+    }
+    // An interface's MTU, until its card's machine goes.
+    const std::string mtu = unquoted(keyIn(path, "sysStatus.mtu"));
+    if (!mtu.empty()) {
+      const size_t slash = mtu.find('/');
+      const std::string slot = mtu.substr(std::string_view("Ethernet").size(), slash - 8);
+      const auto card = rig_.chassis->card(Fru::SlotId(static_cast<U32>(std::stoul(slot))));
+      const U32 port = static_cast<U32>(std::stoul(mtu.substr(slash + 1)));
+      return card && (card->status()->hwState() != Cell::HwState::ready || !card->hasPort(port));
+    }
+    // The egress counter of a port, and the local number of a core, that no ready chip has now.
+    if (const std::string sysPort = keyIn(path, "sysStatus.statsEgressCounterId");
+        !sysPort.empty()) {
+      return !usedNow().first.contains(static_cast<U32>(std::stoul(sysPort)));
+    }
+    if (const std::string core = keyIn(path, "sysStatus.systemCoreIdToLocalCoreId");
+        !core.empty()) {
+      return !usedNow().second.contains(static_cast<U32>(std::stoul(core)));
+    }
+    for (const U32 slot : linecardSlots) {
+      const auto card = rig_.chassis->card(Fru::SlotId(slot));
+      if (card && card->status()->hwState() == Cell::HwState::ready) continue;
+      const U16 firstFap = SlotInfo::firstFapId(Fru::SlotId(slot)).value();
+      const U16 firstCore = SlotInfo::firstSystemCoreId(Fru::SlotId(slot)).value();
+      const U16 cores = SlotInfo::numSystemCoreIds(Fru::SlotId(slot));
+      for (const char* collection : {"fapName", "fapType", "fapRevision", "fapNumCores"}) {
+        const std::string key = keyIn(path, Zyl::format("sysStatus.{}", collection));
+        if (!key.empty() && std::stoul(key) >= firstFap && std::stoul(key) < firstFap + 6u)
+          return true;
+      }
+      for (const char* collection : {"coreIdToFapId", "systemCoreIdToLocalCoreId"}) {
+        const std::string core = keyIn(path, Zyl::format("sysStatus.{}", collection));
+        if (!core.empty() && std::stoul(core) >= firstCore && std::stoul(core) < firstCore + cores)
+          return true;
+      }
+      const std::string fap = keyIn(path, "].member");
+      if (path.find("sysStatus.fapmaskIdSet[") != std::string::npos && !fap.empty() &&
+          std::stoul(fap) >= firstFap && std::stoul(fap) < firstFap + 6u)
+        return true;
+      if (path.find(Zyl::format("sysStatus.slotLagHashing[{}]", slot)) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+
+  const Rig& rig_;
+  Judge& judge_;
+  const Lines& lived_;
+  const Lines& fresh_;
+};
+
+std::vector<Difference> differencesOf(const Lines& lived, const Lines& fresh) {
+  std::vector<Difference> differences;
+  for (const auto& [path, value] : lived) {
+    const auto other = valueAt(fresh, path);
+    if (other != value) differences.push_back({path, value, other});
+  }
+  for (const auto& [path, value] : fresh) {
+    if (!lived.contains(path)) differences.push_back({path, std::nullopt, value});
+  }
+  return differences;
+}
+
+}  // namespace
+
+void checkFreshStartAgrees(const Rig& rig, Judge& judge) {
+  const Lines lived = NamedForm(everyOutput(rig)).lines();
+  const Lines fresh = NamedForm(parsed(outputsOfFreshStart(rig))).lines();
+  const Comparison comparison(rig, judge, lived, fresh);
+  std::string unexplained;
+  size_t count = 0;
+  for (const Difference& difference : differencesOf(lived, fresh)) {
+    if (const Excuse* excuse = comparison.allowed(difference)) {
+      judge.expect("a fresh start on the same inputs makes the same", false)
+          .unlessNow(*excuse, true)
+          .about("");
+      continue;
+    }
+    if (++count <= differencesTold) unexplained += "\n    " + difference.text();
+  }
+  judge.expect("a fresh start on the same inputs makes the same", count == 0)
+      .about("{} differences:{}", count, unexplained);
+}
+
+}  // namespace Simulation

@@ -1,0 +1,93 @@
+// What another host may do with the agent's start and its cards that ours does not.
+
+#include "chassis/ByName.h"
+#include "entities/SandConfig.gen.h"
+#include "system/Changes.h"
+
+namespace Simulation {
+namespace {
+
+using Phase = Rig::Phase;
+
+Zyl::Ptr<Host::Card> cardWaiting(const Run& run, Dice& dice) {
+  std::vector<Zyl::Ptr<Host::Card>> waiting;
+  for (const auto& [_, card] : run.rig.chassis->cardIterator()) {
+    if (!card->cellSm()) waiting.push_back(card);
+  }
+  return waiting.empty() ? nullptr : waiting[dice.below(waiting.size())];
+}
+
+}  // namespace
+
+void holdCardsBack(Run& run) {
+  run.tell("leave the cards for later, at the start and as they come");
+  run.took("starts that leave the cards for later");
+  run.rig.chassis->handsOverCardsIs(false);
+}
+
+void handOverLate(Run& run, Dice& dice) {
+  if (run.rig.phase() != Phase::running || run.rig.chassis->handsOverCards()) return;
+  const auto card = cardWaiting(run, dice);
+  if (!card) {
+    run.tell("hand the cards over as they come again");
+    run.rig.chassis->handsOverCardsIs(true);
+    return;
+  }
+  run.tell("hand {} over after the agent is initialised", card->name());
+  run.took("cards handed over after the agent is initialised");
+  run.rig.chassis->handOverCard(card->slotId().value());
+}
+
+void handOverHeldCards(Run& run) {
+  if (run.rig.chassis->handsOverCards()) return;
+  run.tell("hand over every card held back");
+  for (const auto& [slot, card] : run.rig.chassis->cardIterator()) {
+    if (!card->cellSm()) run.rig.chassis->handOverCard(slot.value());
+  }
+  run.rig.chassis->handsOverCardsIs(true);
+}
+
+/// A start may end before `doInit`, after a card or two has been handed over.
+void abortStart(Run& run, Dice& dice) {
+  if (run.rig.phase() != Phase::stopped) return;
+  run.buildAgent(/*slowCopier=*/dice.oneIn(2));
+  for (const auto& [slot, card] : run.rig.chassis->cardIterator()) {
+    if (!dice.oneIn(2)) continue;
+    run.tell("hand {} over before the agent is initialised", card->name());
+    run.rig.chassis->handOverCard(slot.value());
+  }
+  run.tell("stop the agent before it is initialised");
+  run.took("starts aborted before doInit");
+  run.rig.chassis->stopAgent();
+}
+
+/// A card whose ports changed while no agent ran may not say so again when it is handed over.
+void forgetUnseenPortChange(Run& run, Dice& dice) {
+  const auto card = run.rig.chassis->card(Fru::SlotId(dice.pick(linecardSlots)));
+  if (!card || !card->portChangeUnseen() || card->cellSm()) return;
+  run.tell("{} will not repeat its port changes", card->name());
+  run.took("port changes made while no agent ran that a card does not repeat");
+  card->portChangeUnseenIs(false);
+}
+
+/// During a rolling fabric reset, or after one that a silent card let time out.
+void restartDuringReset(Run& run, Dice&) {
+  if (run.rig.phase() != Phase::running) return;
+  const bool rolling =
+      run.rig.status->fabricResetGenId() != run.rig.status->fabricResetGenIdCompleted();
+  bool silent = false;
+  for (const U32 slot : fabricSlots) {
+    const auto card = run.rig.chassis->card(Fru::SlotId(slot));
+    silent |= card && !card->acknowledgesResets() &&
+              card->sandConfig()->fabricResetGenId() != card->status()->fabricResetGenId();
+  }
+  if (!rolling && !silent) return;
+  run.tell("restart the agent {}", rolling ? "during a fabric reset" : "after a reset timed out");
+  run.took(rolling ? "restarts during a rolling fabric reset"
+                   : "restarts after a fabric reset that timed out on a silent card");
+  run.rig.chassis->stopAgent();
+  run.buildAgent(/*slowCopier=*/false);
+  run.initAgent();
+}
+
+}  // namespace Simulation
