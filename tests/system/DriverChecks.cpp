@@ -110,7 +110,7 @@ void checkPortStates(const Rig& rig, Judge& judge, const Bridging::Topology::Top
     const auto states = wanted.find(port);
     if (states == wanted.end()) {
       judge.expect("a port outside the topology does not forward", !forwarding)
-          .unless(memberKeepsState, topology.name(), port)
+          .unlessNow(memberKeepsState, memberKeptState(judge, topology.name(), port))
           .unless(mapInvalid, port)
           .about("{} in {}", port, topology.name());
       continue;

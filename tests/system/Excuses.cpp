@@ -49,16 +49,21 @@ std::vector<U16> systemPortsKnownFor(const Rig& rig, IntfId port) {
 
 /// A member's machine writes its port no more, and its LAG's writes go elsewhere when it is in
 /// hardware: the port keeps the state that the member's own configuration last asked for, also
-/// once that configuration has gone, until it leaves the LAG.
+/// once that configuration has gone, until it leaves the LAG or the map takes the port from it.
+/// While the map is invalid, the members of a slot share the ports that they may be known by, so
+/// each member is a subject of its own.
 void excuseMembers(const Rig& rig, Judge& judge) {
   for (const IntfId port : allPorts()) {
     if (!rig.holdsMemberId(port)) continue;
-    const auto member = [&rig, port] { return rig.holdsMemberId(port); };
     for (const auto& [name, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
       const auto own = topology->topoPortConfig(port);
       if (!own || own->state() != Bridging::Topology::PortState::forwarding) continue;
       for (const U16 sysPort : systemPortsKnownFor(rig, port)) {
-        judge.grantWhile(memberKeepsState, member, name, sysPort);
+        const auto keeps = [&rig, port, sysPort] {
+          return rig.holdsMemberId(port) &&
+                 std::ranges::count(systemPortsKnownFor(rig, port), sysPort) == 1;
+        };
+        judge.grantWhile(memberKeepsState, keeps, name, sysPort, port);
       }
     }
   }
@@ -122,6 +127,12 @@ void grantOverflow(const Rig& rig, Judge& judge, IntfId lag, IntfId port) {
            std::ranges::count(members, port) == 1 && machine.lock() == lagMachine(rig, lag);
   };
   judge.grantWhile(overflowed, overflows, lag, port);
+}
+
+bool memberKeptState(Judge& judge, const Zyl::Name& topology, U16 sysPort) {
+  return std::ranges::any_of(allPorts(), [&](IntfId port) {
+    return judge.plead(memberKeepsState, topology, sysPort, port);
+  });
 }
 
 void grantExcuses(const Rig& rig, Judge& judge) {

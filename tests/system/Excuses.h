@@ -57,6 +57,9 @@ void grantExcuses(const Rig& rig, Judge& judge);
 /// The machine that keeps the LAG's members, if the agent runs.
 Zyl::Ptr<EthLagIntfStatusSm> lagMachine(const Rig& rig, IntfId lag);
 
+/// Whether a LAG member has been granted that the system port keeps the state it gave it there.
+bool memberKeptState(Judge& judge, const Zyl::Name& topology, U16 sysPort);
+
 /// The port is not given an id later: not while the same machine keeps the LAG and the port stays
 /// its member with no other claim on it. A restart, a change of kind or a new claim walks it again.
 void grantOverflow(const Rig& rig, Judge& judge, IntfId lag, IntfId port);
