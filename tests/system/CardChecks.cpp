@@ -14,6 +14,8 @@ void checkValidity(const Rig& rig, Judge& judge) {
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
     anyReady |= isReady(*card);
     awaited |= !valid && !isReady(*card) && judge.plead(awaitsCard, slot);
+    awaited |= !valid && (judge.plead(awaitsCard) || judge.plead(awaitsCard, slot)) &&
+               judge.plead(waitsForLimits, slot);
   }
   awaited |= !valid && !anyReady && judge.plead(awaitsCard);
   judge.expect("the port map is valid", valid).unlessNow(awaitsCard, awaited).about("it is not");
@@ -42,11 +44,12 @@ void checkBothDirections(const Status& status, Judge& judge) {
   }
 }
 
-void checkFap(const Status& status, Judge& judge, const Cell::FapStatus& fap) {
+void checkFap(const Status& status, Judge& judge, const Cell::FapStatus& fap, bool waits) {
   const FapId id = fap.systemFapId();
   judge
       .expect("the port map holds a ready card's FAP",
               status.fapId(fap.name()) == id && status.fapType(id) == fap.fapType())
+      .unlessNow(waitsForLimits, waits)
       .about("{}", fap.name());
   for (const auto& [sysPort, port] : fap.portStatusIterator()) {
     const bool held = status.systemPhyPortId(IntfId(port->intfName())) == sysPort &&
@@ -54,6 +57,7 @@ void checkFap(const Status& status, Judge& judge, const Cell::FapStatus& fap) {
                       status.coreMap(sysPort).systemCoreId() == port->systemCoreId() &&
                       status.coreIdToFapId(port->systemCoreId()) == id;
     judge.expect("the port map holds a ready card's port", held)
+        .unlessNow(waitsForLimits, waits)
         .about("{} on {}", port->intfName(), sysPort);
   }
 }
@@ -70,6 +74,7 @@ void checkCardsTakenIn(const Rig& rig, Judge& judge) {
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
     if (!card->ready() || !card->cellSm()) continue;
     judge.expect("a card that is ready gets its ranges", card->sandConfig()->complete())
+        .unless(waitsForLimits, slot)
         .about("{}", card->name());
   }
 }
@@ -82,9 +87,17 @@ void checkPortMap(const Rig& rig, Judge& judge) {
   U32 faps = 0;
   U32 ports = 0;
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    // A waiting card holds in the map what it held before, if anything.
+    if (judge.plead(waitsForLimits, slot)) {
+      for (const auto& [name, _] : rig.status->fapIdIterator())
+        faps += std::string_view(name).starts_with(card->name() + '/');
+      for (const U16 sysPort : systemPortsOf(slot.value()))
+        ports += rig.status->intfNameHas(SystemPhyPortId(sysPort));
+    }
     if (!isReady(*card)) continue;
     for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
-      checkFap(*rig.status, judge, *fap);
+      checkFap(*rig.status, judge, *fap, judge.plead(waitsForLimits, slot));
+      if (judge.plead(waitsForLimits, slot)) continue;
       ++faps;
       ports += fap->portStatusCount();
     }
@@ -103,7 +116,7 @@ void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbe
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
     if (!isReady(*card) || misbehaving.contains(slot.value())) continue;
     for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
-      checkFap(*rig.status, judge, *fap);
+      checkFap(*rig.status, judge, *fap, judge.plead(waitsForLimits, slot));
     }
   }
 }
@@ -136,11 +149,13 @@ void checkMacTableUpdater(const Rig& rig, Judge& judge) {
   bool anyCapable = false;
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
     anyLinecard |= card->fruConfig()->fapConfigs() > 0;
-    anyCapable |= canUpdateMacTable(*card);
+    const bool waits = judge.plead(waitsForLimits, slot);
+    anyCapable |= canUpdateMacTable(*card) && !waits;
     if (!card->sandConfig()->macTableUpdater()) continue;
     judge.expect("one card at most updates the MAC table", flagged.empty())
         .about("{} and {}", flagged, card->name());
     judge.expect("the MAC table updater is up to it", canUpdateMacTable(*card))
+        .unlessNow(waitsForLimits, waits && !card->cellSm())
         .about("{}", card->name());
     flagged = card->name();
   }

@@ -90,6 +90,7 @@ void changeCardPort(Run& run, Dice& dice) {
   if (!card || port > card->ports() || card->hasPort(port) == present) return;
   if (run.misbehaving.contains(card->slotId().value())) return;
   run.tell("{} {} port {}", card->name(), present ? "gains" : "loses", port);
+  if (limitsAway(run.rig)) grantWaitForLimits(run.rig, run.judge, card->slotId().value());
   present ? card->addPort(port) : card->removePort(port);
 }
 
@@ -579,6 +580,7 @@ constexpr Change changes[] = {
     {10, changeSampling}, {10, changeSnooping}, {30, changeVrrpConfig},
     {5, noticeHashingProfiles}, {5, noticeSlotHashing},
     {30, handOverLate}, {8, abortStart}, {10, forgetUnseenPortChange}, {6, restartDuringReset},
+    {10, takeLimitsAway},
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
 };
 // clang-format on
