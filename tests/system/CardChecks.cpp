@@ -1,6 +1,7 @@
 #include "entities/SandConfig.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
+#include "zyl/Singleton.h"
 
 namespace Simulation {
 namespace {
@@ -80,6 +81,12 @@ void checkCardsTakenIn(const Rig& rig, Judge& judge) {
 }
 
 void checkPortMap(const Rig& rig, Judge& judge) {
+  const auto limits = Zyl::singleton<SystemLimits>()->sysFruConfig();
+  judge
+      .expect("the slots' ranges follow the limits that the agent was built with",
+              limits && limits->maxGSysportsPerSlot() == rig.portsPerSlotWhenBuilt())
+      .about("{} ports a slot for {}", limits ? limits->maxGSysportsPerSlot() : 0,
+             rig.portsPerSlotWhenBuilt());
   checkCardsTakenIn(rig, judge);
   checkValidity(rig, judge);
   if (!rig.status->portMapValid()) return;

@@ -91,6 +91,28 @@ void takeLimitsAway(Run& run, Dice&) {
   }
 }
 
+/// The chassis limits may be written in place, within what the rig's cards need: the agent keeps
+/// the copy that it took, and the next start takes the new values. The ports a slot move the
+/// ranges, so they change only while no line card holds a range that a start could move under it.
+void writeLimitsInPlace(Run& run, Dice& dice) {
+  const auto limits = run.rig.chassis->sysFruConfig();
+  bool linecards = false;
+  for (const auto& [_, card] : run.rig.chassis->cardIterator()) {
+    linecards |= card->fruConfig()->fapConfigs() > 0;
+  }
+  if (dice.oneIn(2) && run.rig.phase() == Phase::stopped && !linecards) {
+    const U32 ports = dice.oneIn(2) ? 12 : 16;
+    run.tell("write {} ports a slot into sysFruConfig in place", ports);
+    run.took("chassis limits written in place: the ports a slot");
+    limits->maxGSysportsPerSlotIs(ports);
+  } else {
+    const U32 last = linecardSlots.back() + dice.below(8);
+    run.tell("write {} as the last line card slot into sysFruConfig in place", last);
+    run.took("chassis limits written in place: the last line card slot");
+    limits->maxLinecardSlotIdIs(Fru::SlotId(last));
+  }
+}
+
 /// During a rolling fabric reset, or after one that a silent card let time out.
 void restartDuringReset(Run& run, Dice&) {
   if (run.rig.phase() != Phase::running) return;
