@@ -154,7 +154,9 @@ void checkMacTableUpdater(const Rig& rig, Judge& judge) {
   Zyl::String8 flagged;
   bool anyLinecard = false;
   bool anyCapable = false;
+  bool namedWaits = false;
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    namedWaits |= card->name() == named && !card->cellSm() && judge.plead(waitsForLimits, slot);
     anyLinecard |= card->fruConfig()->fapConfigs() > 0;
     const bool waits = judge.plead(waitsForLimits, slot);
     anyCapable |= canUpdateMacTable(*card) && !waits;
@@ -168,6 +170,7 @@ void checkMacTableUpdater(const Rig& rig, Judge& judge) {
   }
   judge.expect("the status names the MAC table updater", named == flagged)
       .unlessNow(updaterPulledUnseen, !anyLinecard && judge.plead(updaterPulledUnseen, named))
+      .unlessNow(waitsForLimits, namedWaits && flagged.empty())
       .about("'{}' for '{}'", named, flagged);
   if (anyCapable) {
     judge.expect("the MAC table has an updater if a card can be", !flagged.empty()).about("none");

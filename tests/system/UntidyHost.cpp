@@ -93,14 +93,16 @@ void takeLimitsAway(Run& run, Dice&) {
 
 /// The chassis limits may be written in place, within what the rig's cards need: the agent keeps
 /// the copy that it took, and the next start takes the new values. The ports a slot move the
-/// ranges, so they change only while no line card holds a range that a start could move under it.
+/// ranges, so they change only while neither a line card nor the port map holds a range.
 void writeLimitsInPlace(Run& run, Dice& dice) {
   const auto limits = run.rig.chassis->sysFruConfig();
   bool linecards = false;
   for (const auto& [_, card] : run.rig.chassis->cardIterator()) {
     linecards |= card->fruConfig()->fapConfigs() > 0;
   }
-  if (dice.oneIn(2) && run.rig.phase() == Phase::stopped && !linecards) {
+  const bool mapEmpty =
+      run.rig.status->fapIdCount() == 0 && run.rig.status->systemPhyPortIds() == 0;
+  if (dice.oneIn(2) && run.rig.phase() == Phase::stopped && !linecards && mapEmpty) {
     const U32 ports = dice.oneIn(2) ? 12 : 16;
     run.tell("write {} ports a slot into sysFruConfig in place", ports);
     run.took("chassis limits written in place: the ports a slot");
