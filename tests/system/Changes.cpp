@@ -282,6 +282,15 @@ void changeIpInterface(Run& run, Dice& dice, bool removals) {
   if (!status) {
     run.tell("{} gains an IP interface", intf);
     ip->ipIntfStatusIs(Ip::ipIntfStatusFactory(intf));
+  } else if (dice.oneIn(5)) {
+    // Another host may replace the entry in place, with a new entity under the same name.
+    const bool pim = dice.oneIn(2);
+    run.tell("{}'s IP interface is replaced in place{}", intf,
+             pim ? ", in the PIM routers' group" : "");
+    run.took("IP interfaces replaced in place");
+    const auto replacement = Ip::ipIntfStatusFactory(intf);
+    if (pim) replacement->mcaddrIs(Umbric::IpAddr("224.0.0.13"), true);
+    ip->ipIntfStatusIs(replacement);
   } else if (status->mcaddrCount() == 0 && !dice.oneIn(4)) {
     run.tell("{} joins the PIM routers' group", intf);
     status->mcaddrIs(Umbric::IpAddr("224.0.0.13"), true);
