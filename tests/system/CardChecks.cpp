@@ -1,6 +1,7 @@
 #include "entities/SandConfig.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
+#include "zyl/Singleton.h"
 
 namespace Simulation {
 namespace {
@@ -14,6 +15,8 @@ void checkValidity(const Rig& rig, Judge& judge) {
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
     anyReady |= isReady(*card);
     awaited |= !valid && !isReady(*card) && judge.plead(awaitsCard, slot);
+    awaited |= !valid && (judge.plead(awaitsCard) || judge.plead(awaitsCard, slot)) &&
+               judge.plead(waitsForLimits, slot);
   }
   awaited |= !valid && !anyReady && judge.plead(awaitsCard);
   judge.expect("the port map is valid", valid).unlessNow(awaitsCard, awaited).about("it is not");
@@ -42,11 +45,12 @@ void checkBothDirections(const Status& status, Judge& judge) {
   }
 }
 
-void checkFap(const Status& status, Judge& judge, const Cell::FapStatus& fap) {
+void checkFap(const Status& status, Judge& judge, const Cell::FapStatus& fap, bool waits) {
   const FapId id = fap.systemFapId();
   judge
       .expect("the port map holds a ready card's FAP",
               status.fapId(fap.name()) == id && status.fapType(id) == fap.fapType())
+      .unlessNow(waitsForLimits, waits)
       .about("{}", fap.name());
   for (const auto& [sysPort, port] : fap.portStatusIterator()) {
     const bool held = status.systemPhyPortId(IntfId(port->intfName())) == sysPort &&
@@ -54,6 +58,7 @@ void checkFap(const Status& status, Judge& judge, const Cell::FapStatus& fap) {
                       status.coreMap(sysPort).systemCoreId() == port->systemCoreId() &&
                       status.coreIdToFapId(port->systemCoreId()) == id;
     judge.expect("the port map holds a ready card's port", held)
+        .unlessNow(waitsForLimits, waits)
         .about("{} on {}", port->intfName(), sysPort);
   }
 }
@@ -70,11 +75,18 @@ void checkCardsTakenIn(const Rig& rig, Judge& judge) {
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
     if (!card->ready() || !card->cellSm()) continue;
     judge.expect("a card that is ready gets its ranges", card->sandConfig()->complete())
+        .unless(waitsForLimits, slot)
         .about("{}", card->name());
   }
 }
 
 void checkPortMap(const Rig& rig, Judge& judge) {
+  const auto limits = Zyl::singleton<SystemLimits>()->sysFruConfig();
+  judge
+      .expect("the slots' ranges follow the limits that the agent was built with",
+              limits && limits->maxGSysportsPerSlot() == rig.portsPerSlotWhenBuilt())
+      .about("{} ports a slot for {}", limits ? limits->maxGSysportsPerSlot() : 0,
+             rig.portsPerSlotWhenBuilt());
   checkCardsTakenIn(rig, judge);
   checkValidity(rig, judge);
   if (!rig.status->portMapValid()) return;
@@ -82,9 +94,17 @@ void checkPortMap(const Rig& rig, Judge& judge) {
   U32 faps = 0;
   U32 ports = 0;
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    // A waiting card holds in the map what it held before, if anything.
+    if (judge.plead(waitsForLimits, slot)) {
+      for (const auto& [name, _] : rig.status->fapIdIterator())
+        faps += std::string_view(name).starts_with(card->name() + '/');
+      for (const U16 sysPort : systemPortsOf(slot.value()))
+        ports += rig.status->intfNameHas(SystemPhyPortId(sysPort));
+    }
     if (!isReady(*card)) continue;
     for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
-      checkFap(*rig.status, judge, *fap);
+      checkFap(*rig.status, judge, *fap, judge.plead(waitsForLimits, slot));
+      if (judge.plead(waitsForLimits, slot)) continue;
       ++faps;
       ports += fap->portStatusCount();
     }
@@ -103,7 +123,7 @@ void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbe
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
     if (!isReady(*card) || misbehaving.contains(slot.value())) continue;
     for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
-      checkFap(*rig.status, judge, *fap);
+      checkFap(*rig.status, judge, *fap, judge.plead(waitsForLimits, slot));
     }
   }
 }
@@ -134,18 +154,23 @@ void checkMacTableUpdater(const Rig& rig, Judge& judge) {
   Zyl::String8 flagged;
   bool anyLinecard = false;
   bool anyCapable = false;
+  bool namedWaits = false;
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    namedWaits |= card->name() == named && !card->cellSm() && judge.plead(waitsForLimits, slot);
     anyLinecard |= card->fruConfig()->fapConfigs() > 0;
-    anyCapable |= canUpdateMacTable(*card);
+    const bool waits = judge.plead(waitsForLimits, slot);
+    anyCapable |= canUpdateMacTable(*card) && !waits;
     if (!card->sandConfig()->macTableUpdater()) continue;
     judge.expect("one card at most updates the MAC table", flagged.empty())
         .about("{} and {}", flagged, card->name());
     judge.expect("the MAC table updater is up to it", canUpdateMacTable(*card))
+        .unlessNow(waitsForLimits, waits && !card->cellSm())
         .about("{}", card->name());
     flagged = card->name();
   }
   judge.expect("the status names the MAC table updater", named == flagged)
       .unlessNow(updaterPulledUnseen, !anyLinecard && judge.plead(updaterPulledUnseen, named))
+      .unlessNow(waitsForLimits, namedWaits && flagged.empty())
       .about("'{}' for '{}'", named, flagged);
   if (anyCapable) {
     judge.expect("the MAC table has an updater if a card can be", !flagged.empty()).about("none");

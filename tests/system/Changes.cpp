@@ -90,6 +90,7 @@ void changeCardPort(Run& run, Dice& dice) {
   if (!card || port > card->ports() || card->hasPort(port) == present) return;
   if (run.misbehaving.contains(card->slotId().value())) return;
   run.tell("{} {} port {}", card->name(), present ? "gains" : "loses", port);
+  if (limitsAway(run.rig)) grantWaitForLimits(run.rig, run.judge, card->slotId().value());
   present ? card->addPort(port) : card->removePort(port);
 }
 
@@ -281,6 +282,15 @@ void changeIpInterface(Run& run, Dice& dice, bool removals) {
   if (!status) {
     run.tell("{} gains an IP interface", intf);
     ip->ipIntfStatusIs(Ip::ipIntfStatusFactory(intf));
+  } else if (dice.oneIn(5)) {
+    // Another host may replace the entry in place, with a new entity under the same name.
+    const bool pim = dice.oneIn(2);
+    run.tell("{}'s IP interface is replaced in place{}", intf,
+             pim ? ", in the PIM routers' group" : "");
+    run.took("IP interfaces replaced in place");
+    const auto replacement = Ip::ipIntfStatusFactory(intf);
+    if (pim) replacement->mcaddrIs(Umbric::IpAddr("224.0.0.13"), true);
+    ip->ipIntfStatusIs(replacement);
   } else if (status->mcaddrCount() == 0 && !dice.oneIn(4)) {
     run.tell("{} joins the PIM routers' group", intf);
     status->mcaddrIs(Umbric::IpAddr("224.0.0.13"), true);
@@ -579,6 +589,7 @@ constexpr Change changes[] = {
     {10, changeSampling}, {10, changeSnooping}, {30, changeVrrpConfig},
     {5, noticeHashingProfiles}, {5, noticeSlotHashing},
     {30, handOverLate}, {8, abortStart}, {10, forgetUnseenPortChange}, {6, restartDuringReset},
+    {10, takeLimitsAway}, {5, writeLimitsInPlace},
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
 };
 // clang-format on

@@ -60,6 +60,8 @@ void handOverHeldCards(Run& run);
 void abortStart(Run& run, Dice& dice);
 void forgetUnseenPortChange(Run& run, Dice& dice);
 void restartDuringReset(Run& run, Dice& dice);
+void takeLimitsAway(Run& run, Dice& dice);
+void writeLimitsInPlace(Run& run, Dice& dice);
 
 // Tampering.cpp
 void tamper(Run& run, Dice& dice);

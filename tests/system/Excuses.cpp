@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
 #include "entities/SandConfig.gen.h"
 
@@ -102,6 +103,17 @@ void excuseCards(const Rig& rig, Judge& judge) {
   }
 }
 
+/// A ready card that the agent has not taken in, or that is held back, while its limits are away.
+void excuseWaitingCards(const Rig& rig, Judge& judge) {
+  if (!limitsAway(rig)) return;
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    const bool mapped = rig.status->slotInfoHas(card->name()) &&
+                        rig.status->slotInfo(card->name()).slotState() == SlotState::mapped;
+    const bool ready = card->status()->hwState() == Cell::HwState::ready;
+    if (!card->cellSm() || (ready && !mapped)) grantWaitForLimits(rig, judge, slot.value());
+  }
+}
+
 /// While the map is invalid, the topologies write no system port of a card.
 void excuseInvalidMap(const Rig& rig, Judge& judge) {
   if (rig.status->portMapValid()) return;
@@ -116,6 +128,16 @@ Zyl::Ptr<EthLagIntfStatusSm> lagMachine(const Rig& rig, IntfId lag) {
   const auto creator = Zyl::uncheckedCast<AgentCreator>(rig.chassis->creator());
   const auto manager = creator ? creator->bridgingSm() : nullptr;
   return manager ? manager->ethLagIntfStatusSm(lag) : nullptr;
+}
+
+bool limitsAway(const Rig& rig) {
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  return rig.phase() == Rig::Phase::running && agent && !agent->sysFruConfig();
+}
+
+void grantWaitForLimits(const Rig& rig, Judge& judge, U32 slot) {
+  judge.grantWhile(
+      waitsForLimits, [&rig] { return limitsAway(rig); }, slot);
 }
 
 void grantOverflow(const Rig& rig, Judge& judge, IntfId lag, IntfId port) {
@@ -140,6 +162,7 @@ void grantExcuses(const Rig& rig, Judge& judge) {
   excuseInvalidMap(rig, judge);
   excuseLags(rig, judge);
   excuseMembers(rig, judge);
+  excuseWaitingCards(rig, judge);
   if (isStopped(rig)) excuseUnseenChanges(rig, judge);
   if (rig.phase() != Rig::Phase::running) excuseCards(rig, judge);
 }

@@ -13,6 +13,8 @@ inline constexpr Excuse grewUnseen{
 
 inline constexpr Excuse awaitsCard{
     "a map found invalid at the start stays so until the cards have reported ready"};
+inline constexpr Excuse waitsForLimits{
+    "a card that comes ready or changes its ports while the limits are away waits for them"};
 inline constexpr Excuse updaterPulledUnseen{
     "an updater that left unseen is struck off by the next line card"};
 
@@ -53,6 +55,11 @@ inline constexpr Excuse leftOnSlot{
 /// Grants the excuses that the latest change has given cause for, and lets the lasting ones whose
 /// conditions have gone lapse.
 void grantExcuses(const Rig& rig, Judge& judge);
+
+/// Whether the running agent has had its chassis limits taken away.
+bool limitsAway(const Rig& rig);
+/// The card in the slot is served when the limits are handed back, or by the next agent.
+void grantWaitForLimits(const Rig& rig, Judge& judge, U32 slot);
 
 /// The machine that keeps the LAG's members, if the agent runs.
 Zyl::Ptr<EthLagIntfStatusSm> lagMachine(const Rig& rig, IntfId lag);

@@ -9,6 +9,7 @@
 #include "entities/Sflow.gen.h"
 #include "entities/VirtualCable.gen.h"
 #include "system/Checks.h"
+#include "system/Excuses.h"
 
 namespace Simulation {
 namespace {
@@ -87,6 +88,8 @@ void checkCables(const Rig& rig, Judge& judge) {
       judge
           .expect("a cable publishes each configured member that nothing contends with",
                   published && published->vcableIntfHas(intf))
+          .unlessNow(waitsForLimits, judge.plead(waitsForLimits, slotOf(intf)) ||
+                                         judge.plead(waitsForLimits, slotOf(mux)))
           .about("{} over {} with tag {}", intf, mux, member.tag());
     }
   }

@@ -118,6 +118,12 @@ void repointFruConfig(Run& run, Dice& dice) {
   if (!agent) return;
   const auto mounted = run.rig.chassis->sysFruConfig();
   const auto other = FruConfig::FruConfigIs("stranger");
+  other->minLinecardSlotIdIs(mounted->minLinecardSlotId());
+  other->maxLinecardSlotIdIs(mounted->maxLinecardSlotId());
+  other->maxFapsInSystemIs(mounted->maxFapsInSystem());
+  other->maxCoresInSystemIs(mounted->maxCoresInSystem());
+  other->maxGSysportsInSystemIs(mounted->maxGSysportsInSystem());
+  other->maxCoprocessorsPerCellIs(mounted->maxCoprocessorsPerCell());
   other->maxGSysportsPerSlotIs(1 + dice.below(2 * mounted->maxGSysportsPerSlot()));
   run.tell("point the agent's sysFruConfig at one of {} ports a slot and back",
            other->maxGSysportsPerSlot());

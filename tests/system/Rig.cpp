@@ -74,12 +74,14 @@ Rig::Phase Rig::phase() const {
 
 void Rig::buildAgent() {
   mapValidWhenBuilt_ = status->portMapValid();
+  portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
   startTime_ = Zyl::now();
   chassis->buildAgent();
 }
 
 void Rig::startAgent() {
   mapValidWhenBuilt_ = status->portMapValid();
+  portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
   startTime_ = Zyl::now();
   chassis->startAgent();
 }

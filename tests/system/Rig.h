@@ -61,6 +61,8 @@ class Rig {
   double runningFor() const;
   /// Whether the map was valid when the running or built agent was built, or the next one would be.
   bool mapValidWhenBuilt() const;
+  /// The ports a slot that the chassis limits gave when the present agent was built.
+  U32 portsPerSlotWhenBuilt() const { return portsPerSlotWhenBuilt_; }
 
   /// Runs the loop until nothing is due, with the other supervisor's ids up to date.
   void settle();
@@ -90,6 +92,7 @@ class Rig {
 
  private:
   bool mapValidWhenBuilt_ = false;
+  U32 portsPerSlotWhenBuilt_ = 0;
   double startTime_ = 0;
 };
 

@@ -1,8 +1,10 @@
 // What another host may do with the agent's start and its cards that ours does not.
 
+#include "agent/AgentSm.gen.h"
 #include "chassis/ByName.h"
 #include "entities/SandConfig.gen.h"
 #include "system/Changes.h"
+#include "system/Excuses.h"
 
 namespace Simulation {
 namespace {
@@ -27,6 +29,7 @@ void holdCardsBack(Run& run) {
 
 void handOverLate(Run& run, Dice& dice) {
   if (run.rig.phase() != Phase::running || run.rig.chassis->handsOverCards()) return;
+  if (limitsAway(run.rig)) return;
   const auto card = cardWaiting(run, dice);
   if (!card) {
     run.tell("hand the cards over as they come again");
@@ -39,7 +42,7 @@ void handOverLate(Run& run, Dice& dice) {
 }
 
 void handOverHeldCards(Run& run) {
-  if (run.rig.chassis->handsOverCards()) return;
+  if (run.rig.chassis->handsOverCards() || limitsAway(run.rig)) return;
   run.tell("hand over every card held back");
   for (const auto& [slot, card] : run.rig.chassis->cardIterator()) {
     if (!card->cellSm()) run.rig.chassis->handOverCard(slot.value());
@@ -68,6 +71,48 @@ void forgetUnseenPortChange(Run& run, Dice& dice) {
   run.tell("{} will not repeat its port changes", card->name());
   run.took("port changes made while no agent ran that a card does not repeat");
   card->portChangeUnseenIs(false);
+}
+
+/// The agent's limits may be taken away by name and handed back: meanwhile, the cards handed over
+/// that come ready wait for them, and the host holds new cards back, as a card is handed over only
+/// to an agent that has its limits.
+void takeLimitsAway(Run& run, Dice&) {
+  if (run.rig.phase() != Phase::running) return;
+  const Zyl::GenericIf agent = Host::byName(run.rig.chassis->agentSm());
+  if (limitsAway(run.rig)) {
+    run.tell("hand the agent's sysFruConfig back");
+    run.took("the agent's limits handed back");
+    agent("sysFruConfigIs", run.rig.chassis->sysFruConfig());
+  } else {
+    run.tell("take the agent's sysFruConfig away, and leave new cards for later");
+    run.took("the agent's limits taken away");
+    agent("sysFruConfigDel");
+    run.rig.chassis->handsOverCardsIs(false);
+  }
+}
+
+/// The chassis limits may be written in place, within what the rig's cards need: the agent keeps
+/// the copy that it took, and the next start takes the new values. The ports a slot move the
+/// ranges, so they change only while neither a line card nor the port map holds a range.
+void writeLimitsInPlace(Run& run, Dice& dice) {
+  const auto limits = run.rig.chassis->sysFruConfig();
+  bool linecards = false;
+  for (const auto& [_, card] : run.rig.chassis->cardIterator()) {
+    linecards |= card->fruConfig()->fapConfigs() > 0;
+  }
+  const bool mapEmpty =
+      run.rig.status->fapIdCount() == 0 && run.rig.status->systemPhyPortIds() == 0;
+  if (dice.oneIn(2) && run.rig.phase() == Phase::stopped && !linecards && mapEmpty) {
+    const U32 ports = dice.oneIn(2) ? 12 : 16;
+    run.tell("write {} ports a slot into sysFruConfig in place", ports);
+    run.took("chassis limits written in place: the ports a slot");
+    limits->maxGSysportsPerSlotIs(ports);
+  } else {
+    const U32 last = linecardSlots.back() + dice.below(8);
+    run.tell("write {} as the last line card slot into sysFruConfig in place", last);
+    run.took("chassis limits written in place: the last line card slot");
+    limits->maxLinecardSlotIdIs(Fru::SlotId(last));
+  }
 }
 
 /// During a rolling fabric reset, or after one that a silent card let time out.
