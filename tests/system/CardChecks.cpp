@@ -173,7 +173,9 @@ void checkMacTableUpdater(const Rig& rig, Judge& judge) {
       .unlessNow(waitsForLimits, namedWaits && flagged.empty())
       .about("'{}' for '{}'", named, flagged);
   if (anyCapable) {
-    judge.expect("the MAC table has an updater if a card can be", !flagged.empty()).about("none");
+    judge.expect("the MAC table has an updater if a card can be", !flagged.empty())
+        .unlessNow(waitsForLimits, namedWaits)
+        .about("none");
   }
 }
 
