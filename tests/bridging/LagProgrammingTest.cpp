@@ -133,7 +133,8 @@ TEST_F(LagProgramming, ADirectoryTakenAwayAndHandedBackEndsAsAFreshStart) {
     Lines programmedMeanwhile;
   } cases[] = {
       {"at another", [&](const auto& lscsm) { lscsm("lagStatusDirIs", another); }, {}},
-      {"away", [](const auto& lscsm) { lscsm("lagStatusDirDel"); },
+      {"away",
+       [](const auto& lscsm) { lscsm("lagStatusDirDel"); },
        {"po1 0:et3_1", "po2 0:et3_2 1:et3_3", "po3 0:et3_4 1:et3_5"}},
   };
   for (const auto& [way, takeAway, programmedMeanwhile] : cases) {
