@@ -131,6 +131,14 @@ void LagStatusCollectionSm::handleInternalVlanId(Umbric::IntfId intfId) {
   machine->internalVlanIdIs(vlan);
 }
 
+/// Another table may give a LAG another VLAN, or none, where this one gave it nothing to notice.
+void LagStatusCollectionSm::handleInternalVlanId() {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
+  ZYL_INVARIANT(initialized());
+  if (!intfVlanIdTable()) return;
+  for (const auto& [lag, _] : lagStatusSmIterator()) handleInternalVlanId(lag);
+}
+
 void LagStatusCollectionSm::handleBridgeMacAddr() {
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
   ZYL_INVARIANT(initialized());

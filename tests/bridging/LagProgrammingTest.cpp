@@ -110,9 +110,12 @@ TEST_F(LagProgramming, ItsInputsCanBeReplacedByName) {
 }
 
 TEST_F(LagProgramming, ALagThatCameWhileAnInputWasAwayReachesTheDriverWhenItReturns) {
+  // The routing machine sees the LAG's VLAN while this one cannot.
+  chassis->verifyEnabledIs(false);
   start();
+  route(1, 1006);
   const Zyl::GenericIf lscsm = Host::byName(collection());
-  for (const std::string input : {"bridgingConfig", "sandStatus"}) {
+  for (const std::string input : {"bridgingConfig", "sandStatus", "intfVlanIdTable"}) {
     const Zyl::GenericIf held = lscsm(input);
     lscsm(input + "Is", nullptr);
     addConfiguredLag(1, {1, 2, 3});
@@ -120,6 +123,7 @@ TEST_F(LagProgramming, ALagThatCameWhileAnInputWasAwayReachesTheDriverWhenItRetu
     lags->leave(po(1), et(2));
     lscsm(input + "Is", held);
     EXPECT_THAT(driverLags(), ElementsAre("po1 0:et3_1 2:et3_3")) << input;
+    EXPECT_EQ(driver->routedPort(1006), "po1") << input;
     lags->removeLag(po(1));
     advance(0);
   }
