@@ -4,8 +4,8 @@
 
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
-#include "entities/Ip.gen.h"
 #include "entities/IntfVlanId.gen.h"
+#include "entities/Ip.gen.h"
 #include "entities/MrouteLib.gen.h"
 #include "routing/Pim.gen.h"
 #include "support/ChassisTest.h"

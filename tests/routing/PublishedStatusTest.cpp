@@ -49,7 +49,8 @@ TEST_F(PublishedStatus, ARoutingStatusPointedBackCarriesTheFlagOfTheMoment) {
   chassis->startAgent();
   const Zyl::GenericIf machine = Host::byName(agent()->routingStatusSm());
   const auto flags = [&] {
-    return std::array{chassis->sandRouteStatus()->routing(), chassis->sandRoute6Status()->routing()};
+    return std::array{chassis->sandRouteStatus()->routing(),
+                      chassis->sandRoute6Status()->routing()};
   };
   for (const bool elsewhere : {true, false}) {
     const auto awayFrom = [&](const Zyl::Ptr<Zyl::Entity>& status) -> Zyl::Ptr<Zyl::Entity> {
