@@ -77,8 +77,7 @@ TEST_F(QosMaps, AStatusThatComesBackIsProgrammedAsAfterARestart) {
     const char* path;
     std::function<void()> away, back;
   } paths[] = {
-      {"the agent pointed at another status",
-       [&] { Host::byName(agent())("qosStatusIs", other); },
+      {"the agent pointed at another status", [&] { Host::byName(agent())("qosStatusIs", other); },
        [&] { Host::byName(agent())("qosStatusIs", mounted); }},
       {"the agent left without one", [&] { Host::byName(agent())("qosStatusIs", nullptr); },
        [&] { Host::byName(agent())("qosStatusIs", mounted); }},
