@@ -1,4 +1,7 @@
+#include <functional>
+
 #include "agent/AgentSm.gen.h"
+#include "chassis/ByName.h"
 #include "entities/SandLag.gen.h"
 #include "support/ChassisTest.h"
 
@@ -107,6 +110,47 @@ TEST_F(Hashing, AssigningByNameCreatesTheSlotsEntryOnlyForAProfile) {
   EXPECT_FALSE(chassis->sysStatus()->slotLagHashingHas(unseen));
   agent()->assignLagHashingProfile(profile("any", 8), unseen);
   EXPECT_EQ(chassis->sysStatus()->slotLagHashing(unseen)->lagHashSeed(), 8);
+}
+
+// A slot on the global profile ends with what a restart on the same configuration writes, however
+// the profile was replaced or the agent's watcher pointed elsewhere meanwhile.
+TEST_F(Hashing, ASlotOnTheGlobalProfileEndsAsAfterARestart) {
+  chassis->insertLinecard(slot.value(), 1, 2);
+  const auto mounted = cli->globalLagHashing();
+  const auto other = profile("other", 20);
+  const auto agentByName = [&](auto... arguments) { Host::byName(agent())(arguments...); };
+  const struct {
+    const char* path;
+    std::function<void()> change;
+  } paths[] = {
+      {"the configuration's global profile replaced", [&] { cli->globalLagHashingIs(other); }},
+      {"the replaced profile changed",
+       [&] {
+         cli->globalLagHashingIs(other);
+         other->lagHashSeedIs(21);
+       }},
+      {"the agent pointed at another profile and back",
+       [&] {
+         agentByName("globalLagHashingIs", other);
+         mounted->lagHashSeedIs(22);
+         agentByName("globalLagHashingIs", mounted);
+       }},
+      {"the agent left without one and given it back",
+       [&] {
+         agentByName("globalLagHashingDel");
+         mounted->lagHashSeedIs(23);
+         agentByName("globalLagHashingIs", mounted);
+       }},
+  };
+  for (const auto& [path, change] : paths) {
+    change();
+    const U16 lived = seed();
+    chassis->restartAgent();
+    EXPECT_EQ(seed(), lived) << path;
+    chassis->stopAgent();
+    cli->globalLagHashingIs(mounted);
+    chassis->startAgent();
+  }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "agent/AgentSm.gen.h"
 #include "chassis/ByName.h"
 #include "support/ChassisTest.h"
@@ -62,6 +64,43 @@ TEST_F(QosMaps, NothingIsProgrammedUntilTheHardwareIsReadyAndAHandlerRuns) {
 
   Host::byName(chassis->qosBundle())("qosStatusIs", Qos::statusFactory("other"));
   EXPECT_THAT(driver->takeCalls(), SizeIs(8 * (1 + 8) + 64));
+}
+
+// However the status went away and came back, the maps end as a restart on the same status makes
+// them. Traffic classes above 7 are left out: no pass empties them once a COS has mapped to one.
+TEST_F(QosMaps, AStatusThatComesBackIsProgrammedAsAfterARestart) {
+  const auto mounted = chassis->qosStatus();
+  const auto other = Qos::statusFactory("other");
+  other->cosToTcMapIs(Cos(7), TrafficClass(1));
+  const Zyl::GenericIf bundle = Host::byName(chassis->qosBundle());
+  const struct {
+    const char* path;
+    std::function<void()> away, back;
+  } paths[] = {
+      {"the agent pointed at another status", [&] { Host::byName(agent())("qosStatusIs", other); },
+       [&] { Host::byName(agent())("qosStatusIs", mounted); }},
+      {"the agent left without one", [&] { Host::byName(agent())("qosStatusIs", nullptr); },
+       [&] { Host::byName(agent())("qosStatusIs", mounted); }},
+      {"the bundle pointed at another status", [&] { bundle("qosStatusIs", other); },
+       [&] { bundle("qosStatusIs", mounted); }},
+  };
+  for (const auto& [path, away, back] : paths) {
+    mounted->cosToTcMapIs(Cos(3), TrafficClass(2));
+    startReady();
+    away();
+    mounted->cosToTcMapIs(Cos(3), TrafficClass(6));
+    mounted->dscpToTcMapIs(Dscp(8), TrafficClass(4));
+    back();
+    const std::vector<int> lived = reverseMap();
+    const int cosToTc = driver->cosToTc(3), dscpToTc = driver->dscpToTc(8);
+    chassis->restartAgent();
+    EXPECT_EQ(reverseMap(), lived) << path;
+    EXPECT_EQ(cosToTc, 6) << path;
+    EXPECT_EQ(dscpToTc, 4) << path;
+    chassis->stopAgent();
+    mounted->cosToTcMapDelAll();
+    mounted->dscpToTcMapDelAll();
+  }
 }
 
 }  // namespace

@@ -119,12 +119,14 @@ TEST_F(RoutedPorts, RouterMacsReachTheDriver) {
   EXPECT_EQ(driver->virtualMac(), tesk);
   EXPECT_EQ(driver->peerRouterMac(), peer);
 
+  // The peer's MAC is followed while routing for it stays on, as a fresh start would program it.
   mlag->peerMacAddrIs(next);
-  EXPECT_EQ(driver->peerRouterMac(), peer);
+  EXPECT_EQ(driver->peerRouterMac(), next);
   mlag->peerMacRoutingEnabledIs(false);
+  mlag->peerMacAddrIs(peer);
   EXPECT_TRUE(driver->peerRouterMac().isZero());
   mlag->peerMacRoutingEnabledIs(true);
-  EXPECT_EQ(driver->peerRouterMac(), next);
+  EXPECT_EQ(driver->peerRouterMac(), peer);
 
   chassis->vrMacStatus()->teskVirtualMacIs({});
   EXPECT_TRUE(driver->virtualMac().isZero());

@@ -1,3 +1,7 @@
+#include <functional>
+
+#include "chassis/ByName.h"
+#include "entities/Mlag.gen.h"
 #include "routing/VirtualRmac.gen.h"
 #include "routing/VrrpConfig.gen.h"
 #include "support/ChassisTest.h"
@@ -135,6 +139,54 @@ TEST_F(VrrpConfig, ConflictsAreLoggedAsTheyBeginAndEnd) {
   intf->virtualRouterConfigDelAll();
   EXPECT_THAT(takeLog(), ElementsAre(ended("TESK", "TESK", "VRRP"),
                                      ended("MLAG_PEER_MAC", "Mlag peerMac", "VRRP")));
+}
+
+// The conflicts the reactor holds after any of these histories are those a fresh one finds.
+TEST_F(VrrpConfig, ConflictsEndAsAFreshReactorFindsThem) {
+  const auto mounted = chassis->mlagConfig();
+  const auto other = Mlag::configFactory("other");
+  other->peerMacRoutingEnabledIs(true);
+  const auto reactorByName = [&](auto... arguments) {
+    Host::byName(machine()->aradVirtualRmacConfigReactor())(arguments...);
+  };
+  const struct {
+    const char* path;
+    std::function<void()> change;
+  } paths[] = {
+      {"MLAG configuration pointed elsewhere and back",
+       [&] {
+         reactorByName("mlagConfigIs", other);
+         mounted->peerMacRoutingEnabledIs(true);
+         reactorByName("mlagConfigIs", mounted);
+       }},
+      {"MLAG configuration taken away and given back",
+       [&] {
+         reactorByName("mlagConfigDel");
+         mounted->peerMacRoutingEnabledIs(false);
+         reactorByName("mlagConfigIs", mounted);
+       }},
+      {"Tesk MAC set while stopped",
+       [&] {
+         chassis->stopAgent();
+         config->teskConfig()->virtualMacIs(teskMac);
+         chassis->startAgent();
+       }},
+      {"Tesk configuration replaced", [&] { config->teskConfigIs(Fhrp::teskConfigFactory("t")); }},
+  };
+  addGroup(1);
+  for (const auto& [path, change] : paths) {
+    chassis->startAgent();
+    change();
+    const auto conflicts = [&] {
+      const auto reactor = machine()->aradVirtualRmacConfigReactor();
+      return std::pair(reactor->lastLoggedTeskVrrpConflicting(),
+                       reactor->lastLoggedMlagPeerMacVrrpConflicting());
+    };
+    const auto lived = conflicts();
+    chassis->restartAgent();
+    EXPECT_EQ(conflicts(), lived) << path;
+    chassis->stopAgent();
+  }
 }
 
 TEST_F(VrrpConfig, IgnoredDeletionsChangeNothing) {
