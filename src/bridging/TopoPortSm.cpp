@@ -51,7 +51,23 @@ bool TopoPortSm::isLagMember() const {
 U16 TopoPortSm::currentSysPort() const {
   const auto topologies = manager();
   const auto status = topologies ? topologies->sysStatus() : nullptr;
-  return status ? static_cast<U16>(getStpSysPortId(*status, intfId())) : noSysPort;
+  if (!status) return noSysPort;
+  const U16 sysPort = static_cast<U16>(getStpSysPortId(*status, intfId()));
+  return leavesToOwner(*status, sysPort) ? noSysPort : sysPort;
+}
+
+/// A software LAG sends to a member's port. While the port holds no id in the LAG it is no member,
+/// and its own machine, if it has one, writes its state there: the LAG leaves the port to it.
+bool TopoPortSm::leavesToOwner(const Status& status, U16 sysPort) const {
+  const auto topology = topoSm();
+  if (!topology || !Umbric::PortChannelIntfId::isPortChannelIntfId(intfId()) ||
+      !isPhysical(sysPort) || sysPort < SystemPhyPortId::min().value()) {
+    return false;
+  }
+  const Umbric::IntfId owner = status.intfName(SystemPhyPortId(sysPort));
+  const auto machine = owner.empty() ? nullptr : topology->topoPortSm(owner);
+  const auto lag = status.lagStatus(intfId());
+  return machine && !machine->isLagMember() && lag && !lag->memberIdHas(owner);
 }
 
 void TopoPortSm::moveTo(U16 sysPort) {

@@ -1,6 +1,7 @@
 #include "agent/Verification.h"
 #include "bridging/Stp.h"
 #include "bridging/Topology.gen.h"
+#include "entities/SandLag.gen.h"
 #include "zyl/Invariant.h"
 
 namespace Hardware::Sand {
@@ -39,7 +40,9 @@ void TopoSm::handleTopoPortConfig(Umbric::IntfId intfId) {
   if (!topoConfig() || Umbric::CpuIntfId::isCpuIntfId(intfId)) return;
   if (const auto config = topoConfig()->topoPortConfig(intfId)) {
     ZYL_TRACE(topoTraceHandle(), 8, "creating topoPortSm for ( {} {} )", name(), intfId);
-    forgetUnconfiguredMember(intfId, topoPortSmIs(config)->sysPortId());
+    const U16 sysPort = topoPortSmIs(config)->sysPortId();
+    forgetUnconfiguredMember(intfId, sysPort);
+    updateLagsSendingTo(sysPort);
   } else {
     retireTopoPortSm(intfId);
   }
@@ -57,6 +60,20 @@ void TopoSm::retireTopoPortSm(Umbric::IntfId intfId) {
     unconfiguredMembers_[intfId] = machine->sysPortId();
   }
   topoPortSmDel(intfId);
+  updateLagsSendingTo(machine->sysPortId());
+}
+
+/// A software LAG leaves its destination port to the port's own machine, so it takes the port, or
+/// leaves it, as that machine goes or comes.
+void TopoSm::updateLagsSendingTo(U16 sysPort) {
+  const auto status = topoSmManager() ? topoSmManager()->sysStatus() : nullptr;
+  if (!status || !isPhysical(sysPort)) return;
+  for (const auto& [lag, lagStatus] : status->lagStatusIterator()) {
+    const LagDestinationId destination = lagStatus->lagDestId();
+    if (destination.hwLag() || destination.systemPhyPortId() != SystemPhyPortId(sysPort)) continue;
+    const auto machine = topoPortSm(lag);
+    if (machine && machine->currentSysPort() != machine->sysPortId()) machine->doUpdateSysPortId();
+  }
 }
 
 void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId memberName) {
@@ -76,6 +93,7 @@ void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId member
               "{} handleLagMemberRemove: Updating sysPortId to null for lag {}", name(), lagName);
     lag->moveTo(noSysPort);
   }
+  updateLagsSendingTo(member->sysPortId());
 }
 
 U16 TopoSm::ownSysPort(Umbric::IntfId intfId) const {

@@ -453,6 +453,53 @@ TEST_F(PortStates, ASoftwareLagGetsItsPortBackAfterAContest) {
   EXPECT_TRUE(forwards(sysPort(1)));
 }
 
+/// A port in two software LAGs holds an id in neither, so it carries its own state, though both
+/// LAGs send to it; its LAG takes the port once the port's configuration goes, and leaves it when
+/// the configuration comes back. The same however the contest began.
+class AContestedPort : public PortStates, public testing::WithParamInterface<std::string> {};
+
+TEST_P(AContestedPort, KeepsItsOwnStateUntilItsConfigurationGoes) {
+  const auto configure = [&] {
+    forward(et(1));
+    block(po(1));
+    addLag(1, {1});
+    lags->addLag(po(2));
+  };
+  if (GetParam() == "BeforeTheStart") {
+    configure();
+    lags->join(po(2), et(1));
+    start();
+  } else if (GetParam() == "BeforeTheCard") {
+    card->readyIs(false);
+    start();
+    configure();
+    lags->join(po(2), et(1));
+    advance(0);
+    card->readyIs(true);
+  } else {
+    start();
+    configure();
+    advance(0);
+    lags->join(po(2), et(1));
+  }
+  advance(0);
+  ASSERT_EQ(place(1), "sw Ethernet3/1");
+  ASSERT_EQ(place(2), "sw Ethernet3/1");
+  EXPECT_TRUE(forwards(sysPort(1)));
+
+  stp->removePort("A", et(1));
+  forward(po(1));
+  EXPECT_TRUE(forwards(sysPort(1))) << "the LAG takes the port";
+  block(et(1));
+  block(po(1));
+  forward(po(1));
+  EXPECT_FALSE(forwards(sysPort(1))) << "the LAG leaves the port to its own configuration";
+}
+
+INSTANTIATE_TEST_SUITE_P(Contests, AContestedPort,
+                         testing::Values("BeforeTheStart", "BeforeTheCard", "WhileRunning"),
+                         [](const auto& order) { return order.param; });
+
 TEST_F(PortStates, ALagThatGoesDoesNotBlockTheNextHolderOfItsIndex) {
   start(/*maxLags=*/1);
   addLag(1, {1});
