@@ -42,7 +42,7 @@ void TopoSm::handleTopoPortConfig(Umbric::IntfId intfId) {
     ZYL_TRACE(topoTraceHandle(), 8, "creating topoPortSm for ( {} {} )", name(), intfId);
     const U16 sysPort = topoPortSmIs(config)->sysPortId();
     forgetUnconfiguredMember(intfId, sysPort);
-    updateLagsSendingTo(sysPort);
+    updateLagsAt(sysPort);
   } else {
     retireTopoPortSm(intfId);
   }
@@ -54,17 +54,32 @@ void TopoSm::retireTopoPortSm(Umbric::IntfId intfId) {
   if (!machine) return;
   ZYL_TRACE(topoTraceHandle(), 8, "deleting topoPortSm for ( {} {} )", name(), intfId);
   machine->doPrepareToDie();
-  lagsBySysPort_.erase({machine->sysPortId(), intfId});
+  const U16 sysPort = machine->sysPortId();
+  lagsBySysPort_.erase({sysPort, intfId});
   // A member's port keeps its state, which nobody else writes, until the member leaves it.
-  if (machine->isLagMember() && machine->sysPortId() != noSysPort) {
-    unconfiguredMembers_[intfId] = machine->sysPortId();
-  }
+  const bool member = machine->isLagMember();
+  if (member && sysPort != noSysPort) unconfiguredMembers_[intfId] = sysPort;
   topoPortSmDel(intfId);
-  updateLagsSendingTo(machine->sysPortId());
+  if (!member && !Umbric::PortChannelIntfId::isPortChannelIntfId(intfId)) {
+    updateLagsSendingTo(sysPort);
+  }
 }
 
-/// A software LAG leaves its destination port to the port's own machine, so it takes the port, or
-/// leaves it, as that machine goes or comes.
+/// A software LAG leaves its destination port to the port's own machine while the port holds no id
+/// in it: it takes the port when that machine goes, and leaves the port when the machine comes or
+/// the port loses its id.
+void TopoSm::updateLagsAt(U16 sysPort) {
+  std::vector<Zyl::Ptr<TopoPortSm>> lags;
+  for (auto lag = lagsBySysPort_.lower_bound({sysPort, {}});
+       lag != lagsBySysPort_.end() && lag->first == sysPort; ++lag) {
+    if (const auto machine = topoPortSm(lag->second)) lags.push_back(machine);
+  }
+  for (const auto& machine : lags) {
+    if (machine->currentSysPort() != machine->sysPortId()) machine->doUpdateSysPortId();
+  }
+}
+
+/// The LAGs that left the port to a machine that went are found by their destination.
 void TopoSm::updateLagsSendingTo(U16 sysPort) {
   const auto status = topoSmManager() ? topoSmManager()->sysStatus() : nullptr;
   if (!status || !isPhysical(sysPort)) return;
@@ -93,7 +108,7 @@ void TopoSm::handleLagMemberRemove(Umbric::IntfId lagName, Umbric::IntfId member
               "{} handleLagMemberRemove: Updating sysPortId to null for lag {}", name(), lagName);
     lag->moveTo(noSysPort);
   }
-  updateLagsSendingTo(member->sysPortId());
+  updateLagsAt(member->sysPortId());
 }
 
 U16 TopoSm::ownSysPort(Umbric::IntfId intfId) const {
