@@ -416,5 +416,27 @@ TEST_F(MonitorStatesTest, UnfinishedResetIsCarriedOnEvenIfMonitoringIsToBeDisabl
                                          "Fabric monitoring disabled"));
 }
 
+TEST_F(MonitorStatesTest, MonitoringDisabledBeforeItStartsCatchesUpLikeAFreshStart) {
+  // What the agent finds from an earlier run: a configured shutdown no longer configured, and a
+  // reset that did not finish. A fresh start with the interval already infinite catches up with
+  // both; so must an agent whose interval becomes infinite before monitoring starts.
+  // Whether the dropped shutdown stays, the resets left unfinished, and the state.
+  using Outcome = std::tuple<bool, U32, std::string>;
+  const auto run = [&](bool changedWhileRunning) {
+    status->shutdownFe600Is("dropped", Fe600ShutdownState::fe600ShutdownConfigured);
+    status->fabricResetGenIdIs(status->fabricResetGenIdCompleted() + 1);
+    status->fabricResetLastOccurredIs(Zyl::now() - 500);
+    config->minFabricResetIntervalIs(changedWhileRunning ? 600 : Zyl::endOfTime);
+    chassis->restartAgent();
+    if (changedWhileRunning) config->minFabricResetIntervalIs(Zyl::endOfTime);
+    advance(config->initialFabricMonitoringDelay() + 1);
+    return Outcome{status->shutdownFe600Has("dropped"),
+                   status->fabricResetGenId() - status->fabricResetGenIdCompleted(), state()};
+  };
+  const Outcome fresh = run(false);
+  EXPECT_EQ(fresh, (Outcome{false, 0, "fabricMonitoringDisabled"}));
+  EXPECT_EQ(run(true), fresh);
+}
+
 }  // namespace
 }  // namespace Hardware::Sand
