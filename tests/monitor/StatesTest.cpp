@@ -416,26 +416,38 @@ TEST_F(MonitorStatesTest, UnfinishedResetIsCarriedOnEvenIfMonitoringIsToBeDisabl
                                          "Fabric monitoring disabled"));
 }
 
-TEST_F(MonitorStatesTest, MonitoringDisabledBeforeItStartsCatchesUpLikeAFreshStart) {
+TEST_F(MonitorStatesTest, WhatTakesThePlaceOfTheStartCatchesUpLikeAFreshStart) {
   // What the agent finds from an earlier run: a configured shutdown no longer configured, and a
-  // reset that did not finish. A fresh start with the interval already infinite catches up with
-  // both; so must an agent whose interval becomes infinite before monitoring starts.
+  // reset that did not finish. A fresh start catches up with both, even with the interval
+  // already infinite; so must an agent whose monitoring is disabled or reset before it starts.
   // Whether the dropped shutdown stays, the resets left unfinished, and the state.
   using Outcome = std::tuple<bool, U32, std::string>;
-  const auto run = [&](bool changedWhileRunning) {
+  const auto run = [&](double interval, const std::function<void()>& beforeTheStart) {
     status->shutdownFe600Is("dropped", Fe600ShutdownState::fe600ShutdownConfigured);
     status->fabricResetGenIdIs(status->fabricResetGenIdCompleted() + 1);
     status->fabricResetLastOccurredIs(Zyl::now() - 500);
-    config->minFabricResetIntervalIs(changedWhileRunning ? 600 : Zyl::endOfTime);
+    config->minFabricResetIntervalIs(interval);
     chassis->restartAgent();
-    if (changedWhileRunning) config->minFabricResetIntervalIs(Zyl::endOfTime);
+    beforeTheStart();
     advance(config->initialFabricMonitoringDelay() + 1);
     return Outcome{status->shutdownFe600Has("dropped"),
                    status->fabricResetGenId() - status->fabricResetGenIdCompleted(), state()};
   };
-  const Outcome fresh = run(false);
-  EXPECT_EQ(fresh, (Outcome{false, 0, "fabricMonitoringDisabled"}));
-  EXPECT_EQ(run(true), fresh);
+  const struct {
+    double interval;
+    std::function<void()> beforeTheStart;
+    Outcome fresh;
+  } cases[] = {
+      {Zyl::endOfTime,
+       [&] { config->minFabricResetIntervalIs(Zyl::endOfTime); },
+       {false, 0, "fabricMonitoringDisabled"}},
+      {600, [&] { requestReset(); }, {false, 0, "fabricResetCompleted"}},
+  };
+  for (const auto& [interval, beforeTheStart, outcome] : cases) {
+    SCOPED_TRACE(std::get<2>(outcome));
+    EXPECT_EQ(run(interval, [] {}), outcome);
+    EXPECT_EQ(run(600, beforeTheStart), outcome);
+  }
 }
 
 }  // namespace
