@@ -75,16 +75,4 @@ void AgentSm::handleVoqTailDrop() {
       Tevo::QueueLength(sysCliConfig()->petraAVoqTailDrop() * fullVoqLength / 100));
 }
 
-/// A configuration whose tail drop is refused still brings its scheduling scheme; the refusal
-/// reaches the caller all the same.
-void AgentSm::handleRepointedVoqSettings() {
-  try {
-    handleVoqTailDrop();
-  } catch (...) {
-    handleFpVoqConnectorSchedScheme();
-    throw;
-  }
-  handleFpVoqConnectorSchedScheme();
-}
-
 }  // namespace Hardware::Sand

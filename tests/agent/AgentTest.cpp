@@ -9,6 +9,7 @@
 #include "entities/MrouteLib.gen.h"
 #include "entities/Power.gen.h"
 #include "entities/SandConfig.gen.h"
+#include "entities/SandLag.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "entities/SchanAccel.gen.h"
 #include "entities/Tevo.gen.h"
@@ -95,6 +96,11 @@ TEST_F(Agent, CommandLineSettingsDependOnlyOnTheConfigurationAsItIs) {
 
   const auto mounted = chassis->sysCliConfig();
   const auto other = cliConfigFactory("other");
+  const auto refused = lagHashingProfileFactory("refused");
+  refused->lagFlowHashOnIs(true);
+  refused->lagHashPolynomialIs(6);
+  other->lagHashingProfilesIs(refused);
+  chassis->loadBalanceConfig()->slotConfigIs(Fru::SlotId(3), "refused");
   const struct {
     const char* path;
     std::function<void()> change;
@@ -109,8 +115,10 @@ TEST_F(Agent, CommandLineSettingsDependOnlyOnTheConfigurationAsItIs) {
       {"pointed elsewhere and back",
        [&] {
          configure(*mounted);
-         // The other configuration's tail drop of 0 is refused; its scheme still holds.
+         // The other configuration's LAG hash polynomial and tail drop are refused; the settings
+         // after each still hold.
          EXPECT_THROW(agent()->sysCliConfigIs(other), Zyl::RangeException);
+         EXPECT_EQ(chassis->bridgingHwCapabilities()->maxFrameSize(), 4000);
          EXPECT_NE(agent()->zylLinksUpMonitorClock().timeMin(), Zyl::endOfTime);
          agent()->sysCliConfigIs(mounted);
        }},
