@@ -1,3 +1,5 @@
+#include <exception>
+
 #include "agent/AgentSm.gen.h"
 #include "agent/Verification.h"
 #include "types/Bundles.gen.h"
@@ -24,6 +26,24 @@ void AgentSm::handleJumboFramesSupported() {
   if (!sysCliConfig() || !bridgingInfo() || !bridgingInfo()->bridgingHwCapabilities()) return;
   bridgingInfo()->bridgingHwCapabilities()->maxFrameSizeIs(
       sysCliConfig()->jumboFramesSupported() ? jumboFrameSize : ordinaryFrameSize);
+}
+
+/// Every setting of a new configuration is applied, also after one of them is refused; the first
+/// refusal then reaches the caller.
+void AgentSm::handleRepointedCliConfig() {
+  std::exception_ptr refusal;
+  for (const auto handler :
+       {&AgentSm::handlePetraALagHashConfig, &AgentSm::handleEcmpHashPolynomial,
+        &AgentSm::handleProfileEntries, &AgentSm::handleAradNumEgressReplicationEngines,
+        &AgentSm::handleJumboFramesSupported, &AgentSm::handleVoqTailDrop,
+        &AgentSm::handleFpVoqConnectorSchedScheme, &AgentSm::followGlobalLagHashing}) {
+    try {
+      (this->*handler)();
+    } catch (const Zyl::RangeException&) {
+      if (!refusal) refusal = std::current_exception();
+    }
+  }
+  if (refusal) std::rethrow_exception(refusal);
 }
 
 }  // namespace Hardware::Sand

@@ -107,8 +107,10 @@ void AgentSm::createMonitors() {
   dmaMonitorSmIs(cpuFabricConfig(), cpuFabricStatus(), powerFuse(), sysStatus());
 }
 
+/// The polynomial is written here too, for a chassis whose cards have not yet been handed over.
 void AgentSm::applyGlobalSettings() {
   handlePetraALagHashConfig();
+  handleEcmpHashPolynomial();
   handleTevoEnabled();
   handleJumboFramesSupported();
   handleAradNumEgressReplicationEngines();

@@ -54,8 +54,10 @@ void SandMonitorSm::doTriggerFabricReset() {
   ZYL_TRACE(sandMonitorTraceHandle(), 1, "SandMonitorSm::doTriggerFabricReset()");
   if (monitoringState() == fabricNone || monitoringState() == fabricResetStarted) return;
   if (monitoringState() == initialNoMonitoring) {
-    // This reset takes the place of the start of monitoring, which would have made the copy.
+    // This reset takes the place of the start of monitoring, which would have made the copy and
+    // dropped the configured shutdowns that no longer hold.
     status()->minFabricResetIntervalIs(config()->minFabricResetInterval());
+    handleCliFe600Shutdown();
   }
   const double now = Zyl::now();
   // The time goes first: an agent that finds the generation unfinished counts the timeout from it.

@@ -70,7 +70,6 @@ void SandMonitorSm::handleFabricResetClock() {
   }
 }
 
-/// The interval comes last: an unfinished reset is carried on even if monitoring is to be disabled.
 void SandMonitorSm::doStartMonitoring() {
   ZYL_TRACE(sandMonitorTraceHandle(), 7, "SandMonitorSm::doStartMonitoring()");
   // Monitoring starts once, at the end of the initial delay. Later it would drop whatever the clock
@@ -79,6 +78,11 @@ void SandMonitorSm::doStartMonitoring() {
   if (monitoringState() != initialNoMonitoring || isAhead(zylFabricResetClock().timeMin(), now)) {
     return;
   }
+  startMonitoring(now);
+}
+
+/// The interval comes last: an unfinished reset is carried on even if monitoring is to be disabled.
+void SandMonitorSm::startMonitoring(double now) {
   record(now, "Monitoring started");
   status()->monitoringStartTimeIs(now);
   restIn(status()->haveFabric() ? fabricIsGood : fabricNone);
@@ -159,7 +163,12 @@ void SandMonitorSm::handleMinFabricResetInterval() {
 }
 
 void SandMonitorSm::handleInfiniteInterval() {
-  if (monitoringState() == fabricResetStarted) {
+  if (monitoringState() == initialNoMonitoring) {
+    // A monitor that never starts would keep what the start catches up with: configured shutdowns
+    // dropped while no agent ran, and a reset an earlier run left unfinished. The start ends in
+    // the disabled state by itself.
+    startMonitoring(Zyl::now());
+  } else if (monitoringState() == fabricResetStarted) {
     ZYL_TRACE(sandMonitorTraceHandle(), 1,
               "SandMonitorSm will disable fabric monitoring when current fabric reset completes");
   } else {

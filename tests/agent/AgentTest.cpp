@@ -8,8 +8,11 @@
 #include "entities/Mirroring.gen.h"
 #include "entities/MrouteLib.gen.h"
 #include "entities/Power.gen.h"
+#include "entities/SandConfig.gen.h"
+#include "entities/SandLag.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "entities/SchanAccel.gen.h"
+#include "entities/Tevo.gen.h"
 #include "entities/TopologyLib.gen.h"
 #include "support/ChassisTest.h"
 #include "types/SandDma.gen.h"
@@ -66,6 +69,67 @@ TEST_F(Agent, StartOnPetraWithFixedSchedulingLeavesBothOff) {
   chassis->startAgent();
   EXPECT_FALSE(chassis->mirroringHwStatus()->cpuDestSupported());
   EXPECT_EQ(agent()->zylLinksUpMonitorClock().timeMin(), Zyl::endOfTime);
+}
+
+TEST_F(Agent, CommandLineSettingsDependOnlyOnTheConfigurationAsItIs) {
+  const auto write = [](CliConfig& config, bool set) {
+    config.petraAL3LagHashOnIs(set);
+    config.ecmpHashPolynomialIs(HashPolynomialIndex(set ? 5 : 0));
+    config.aradNumEgressReplicationEnginesIs(set ? 7 : 0);
+    config.jumboFramesSupportedIs(set);
+    config.petraAVoqTailDropIs(set ? 50 : 1);
+    config.voqSchedulingSchemeIs(set ? VoqSchedulingScheme::fixed : VoqSchedulingScheme());
+  };
+  const auto configure = [&](CliConfig& config) { write(config, true); };
+  const auto settings = [&] {
+    const auto status = chassis->sysStatus();
+    return Zyl::format("{} {} {} {} {} {}", status->petraAL3LagHashOn(),
+                       status->ecmpHashPolynomial(), status->aradNumEgressReplicationEngines(),
+                       chassis->bridgingHwCapabilities()->maxFrameSize(),
+                       chassis->tevoHwStatus()->defHighThreshold().value(),
+                       agent()->zylLinksUpMonitorClock().timeMin() == Zyl::endOfTime);
+  };
+  configure(*chassis->sysCliConfig());
+  chassis->startAgent();
+  const std::string fresh = settings();
+  EXPECT_EQ(fresh, "True 5 7 9236 5242880 True");
+
+  const auto mounted = chassis->sysCliConfig();
+  const auto other = cliConfigFactory("other");
+  const auto refused = lagHashingProfileFactory("refused");
+  refused->lagFlowHashOnIs(true);
+  refused->lagHashPolynomialIs(6);
+  other->lagHashingProfilesIs(refused);
+  chassis->loadBalanceConfig()->slotConfigIs(Fru::SlotId(3), "refused");
+  const struct {
+    const char* path;
+    std::function<void()> change;
+  } paths[] = {
+      {"while running", [&] { configure(*mounted); }},
+      {"while no agent runs",
+       [&] {
+         chassis->stopAgent();
+         configure(*mounted);
+         chassis->startAgent();
+       }},
+      {"pointed elsewhere and back",
+       [&] {
+         configure(*mounted);
+         // The other configuration's LAG hash polynomial and tail drop are refused; the settings
+         // after each still hold.
+         EXPECT_THROW(agent()->sysCliConfigIs(other), Zyl::RangeException);
+         EXPECT_EQ(chassis->bridgingHwCapabilities()->maxFrameSize(), 4000);
+         EXPECT_NE(agent()->zylLinksUpMonitorClock().timeMin(), Zyl::endOfTime);
+         agent()->sysCliConfigIs(mounted);
+       }},
+  };
+  for (const auto& [path, change] : paths) {
+    SCOPED_TRACE(path);
+    chassis->restartAgent();
+    write(*mounted, false);
+    change();
+    EXPECT_EQ(settings(), fresh);
+  }
 }
 
 TEST_F(Agent, AMissingInputIsNamedBeforeAnythingIsWritten) {

@@ -416,5 +416,39 @@ TEST_F(MonitorStatesTest, UnfinishedResetIsCarriedOnEvenIfMonitoringIsToBeDisabl
                                          "Fabric monitoring disabled"));
 }
 
+TEST_F(MonitorStatesTest, WhatTakesThePlaceOfTheStartCatchesUpLikeAFreshStart) {
+  // What the agent finds from an earlier run: a configured shutdown no longer configured, and a
+  // reset that did not finish. A fresh start catches up with both, even with the interval
+  // already infinite; so must an agent whose monitoring is disabled or reset before it starts.
+  // Whether the dropped shutdown stays, the resets left unfinished, and the state.
+  using Outcome = std::tuple<bool, U32, std::string>;
+  const auto run = [&](double interval, const std::function<void()>& beforeTheStart) {
+    status->shutdownFe600Is("dropped", Fe600ShutdownState::fe600ShutdownConfigured);
+    status->fabricResetGenIdIs(status->fabricResetGenIdCompleted() + 1);
+    status->fabricResetLastOccurredIs(Zyl::now() - 500);
+    config->minFabricResetIntervalIs(interval);
+    chassis->restartAgent();
+    beforeTheStart();
+    advance(config->initialFabricMonitoringDelay() + 1);
+    return Outcome{status->shutdownFe600Has("dropped"),
+                   status->fabricResetGenId() - status->fabricResetGenIdCompleted(), state()};
+  };
+  const struct {
+    double interval;
+    std::function<void()> beforeTheStart;
+    Outcome fresh;
+  } cases[] = {
+      {Zyl::endOfTime,
+       [&] { config->minFabricResetIntervalIs(Zyl::endOfTime); },
+       {false, 0, "fabricMonitoringDisabled"}},
+      {600, [&] { requestReset(); }, {false, 0, "fabricResetCompleted"}},
+  };
+  for (const auto& [interval, beforeTheStart, outcome] : cases) {
+    SCOPED_TRACE(std::get<2>(outcome));
+    EXPECT_EQ(run(interval, [] {}), outcome);
+    EXPECT_EQ(run(600, beforeTheStart), outcome);
+  }
+}
+
 }  // namespace
 }  // namespace Hardware::Sand
