@@ -167,6 +167,14 @@ void AgentSm::tryUpdateSchanAccelHams(const CellSm& cell) {
   }
 }
 
+/// Another accelerator collection knows none of the entries written so far, and a card examined
+/// while there was none has nothing written at all: no card will change to make up for either.
+void AgentSm::rewriteSchanAccelHams() {
+  for (const auto& [_, cell] : cellSmIterator()) {
+    if (cell->initialized()) tryUpdateSchanAccelHams(*cell);
+  }
+}
+
 void CellSm::handlePandrelStatus(const Zyl::String8& pandrelName) {
   ZYL_INVARIANT(initialized());
   ZYL_TRACE(corvaneTraceHandle(), 1, "{} CellSm::handlePandrelStatus() {}", name(), pandrelName);

@@ -1,4 +1,5 @@
 #include "cells/CellsTest.h"
+#include "chassis/ByName.h"
 #include "entities/SchanAccel.gen.h"
 
 namespace Hardware::Sand {
@@ -115,6 +116,29 @@ TEST_F(Coprocessors, AFapBeyondTheMaskDoesNotLeaveTheAddHalfDone) {
       Zyl::RangeException, "FapId::value");
   chassis->pullCard(13);
   EXPECT_THAT(strells(), IsEmpty());
+}
+
+TEST_F(Coprocessors, ARepointedAggregateHoldsWhatAFreshAgentWritesThere) {
+  chassis->insertCard(card);
+  const auto mounted = chassis->strellStatus();
+  const auto repoint = [&](const Zyl::Ptr<SchanAccel::CoprocessorStatus>& aggregate) {
+    Host::byName(agent())("strellStatusIs", aggregate);
+  };
+  for (const bool elsewhere : {true, false}) {
+    SCOPED_TRACE(elsewhere ? "another aggregate" : "no aggregate");
+    const auto other = elsewhere ? SchanAccel::coprocessorStatusFactory("other") : nullptr;
+    repoint(other);
+    if (other) {
+      EXPECT_EQ(entries(other), strells());
+    }
+
+    strellOf(card, 1)->schanAccelHamIs(Fru::pciHamFactory(elsewhere ? "moved" : "away"));
+    restart(strellOf(card, 1));
+    repoint(mounted);
+    const Lines lived = strells();
+    chassis->restartAgent();
+    EXPECT_EQ(strells(), lived);
+  }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "vcable/VcableTest.h"
@@ -63,7 +65,57 @@ class VcableConvergence : public VcableTest {
     EXPECT_THAT(published(), UnorderedElementsAreArray(tunnels));
   }
 
+  /// The forwarding side's answers to the requests as they stand now, one key at a time, each with
+  /// an answer of an earlier request that a later change has overtaken among them now and then.
+  std::vector<std::function<void()>> answers() {
+    const auto requested = chassis->vtConfig();
+    const auto programmed = chassis->vtStatus();
+    std::vector<std::function<void()>> answers;
+    for (const auto& [tunnel, flag] : requested->p2pTunnelIterator()) {
+      overtaken.push_back(tunnel);
+      if (programmed->p2pTunnel(tunnel) != flag || !programmed->p2pTunnelHas(tunnel)) {
+        answers.push_back([=] { programmed->p2pTunnelIs(tunnel, flag); });
+      }
+    }
+    for (const auto& [tunnel, _] : programmed->p2pTunnelIterator()) {
+      if (!requested->p2pTunnelHas(tunnel)) {
+        answers.push_back([=] { programmed->p2pTunnelDel(tunnel); });
+      }
+    }
+    for (const auto& [intf, member] : requested->defaultEveIterator()) {
+      if (programmed->defaultEve(intf) != member) {
+        answers.push_back([=] { programmed->defaultEveIs(member); });
+      }
+    }
+    for (const auto& [intf, _] : programmed->defaultEveIterator()) {
+      if (!requested->defaultEveHas(intf)) {
+        answers.push_back([=] { programmed->defaultEveDel(intf); });
+      }
+    }
+    if (!overtaken.empty() && pick({false, true})) {
+      const auto late = overtaken[random() % overtaken.size()];
+      if (!requested->p2pTunnelHas(late)) {
+        answers.push_back([=] { programmed->p2pTunnelIs(late, true); });
+      }
+    }
+    std::shuffle(answers.begin(), answers.end(), random);
+    return answers;
+  }
+
+  void answerSome() {
+    const auto pending = answers();
+    const size_t count = pending.empty() ? 0 : random() % (pending.size() + 1);
+    for (size_t answer = 0; answer < count; ++answer) pending[answer]();
+  }
+
+  void answerAll() {
+    for (auto pending = answers(); !pending.empty(); pending = answers()) {
+      for (const auto& answer : pending) answer();
+    }
+  }
+
   std::mt19937 random{1};
+  std::vector<Hardware::Sand::VcableTunnel> overtaken;
 };
 
 TEST_F(VcableConvergence, WhatIsConfiguredEndsUpPublishedAndNothingElse) {
@@ -90,6 +142,38 @@ TEST_F(VcableConvergence, WhatIsConfiguredEndsUpPublishedAndNothingElse) {
     }
     catchUp();
     expectConfigurationInForce();
+  }
+}
+
+}  // namespace
+}  // namespace Testing
+
+namespace Testing {
+namespace {
+
+TEST_F(VcableConvergence, AnswersInAnyOrderEndWhereAFreshAgentStarts) {
+  simulator->translator()->stalledIs(true);
+  for (int round = 0; round < 300 && !HasFailure(); ++round) {
+    SCOPED_TRACE(round);
+    for (int change = 0; change < 4; ++change) {
+      switch (random() % 8) {
+        case 0:
+          restart();
+          break;
+        case 1:
+        case 2:
+          answerSome();
+          break;
+        default:
+          moveMember();
+      }
+      settle();
+    }
+    answerAll();
+    expectConfigurationInForce();
+    const Lines lived = published();
+    restart();
+    EXPECT_THAT(published(), UnorderedElementsAreArray(lived));
   }
 }
 
