@@ -74,6 +74,15 @@ void syncLagDevices(SandDmaLags& lags, const Status& sandStatus) {
   }
 }
 
+void dropUnclaimedLagDevices(SandDmaLags& lags, const std::set<Zyl::String8>& claimed) {
+  for (const auto& [name, device] : lags.lagDeviceIterator()) {
+    if (!device.kept() || claimed.contains(name)) continue;
+    ZYL_TRACE(lagTraceHandle(), 5, "deleting lag={}", name);
+    SAND_DMA_CALL(lagTraceHandle(), sandDmaIfdel(name));
+    lags.lagDeviceDel(name);
+  }
+}
+
 void syncLagMembers(SandDmaLags& lags, LagDevice& device, const LagStatus& lagStatus) {
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
   if (const LagId index = lagStatus.lagDestId().lagId(); device.lagId() != index) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "driver/SandDmaLags.gen.h"
 
 // The driver outlives the agent. These delete the LAGs and members in it that no longer agree with
@@ -12,6 +14,10 @@ class Status;
 
 /// Flags the devices that stay as kept.
 void syncLagDevices(SandDmaLags& lags, const Status& sandStatus);
+
+/// Deletes the devices that the start kept and that `claimed` does not name: their LAGs left
+/// without anyone taking them up.
+void dropUnclaimedLagDevices(SandDmaLags& lags, const std::set<Zyl::String8>& claimed);
 
 /// `device` is a copy from `lags`; both are updated.
 void syncLagMembers(SandDmaLags& lags, LagDevice& device, const LagStatus& lagStatus);

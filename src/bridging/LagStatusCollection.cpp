@@ -76,6 +76,19 @@ void LagStatusCollectionSm::handleLagStatus() {
     if (lagStatusDir()->lagStatus(lag) != machine->lagStatus()) removeLag(lag);
   }
   for (const auto& [lag, _] : lagStatusDir()->lagStatusIterator()) handleLagStatus(lag);
+  dropUnclaimedDevices();
+}
+
+/// The start keeps a device from before for its LAG to take up, or to remove on its way out. A LAG
+/// that left while the directory was away, or another was watched, left its device behind.
+void LagStatusCollectionSm::dropUnclaimedDevices() {
+  if (!sandStatus()) return;
+  std::set<Zyl::String8> claimed;
+  for (const auto& [lag, _] : sandStatus()->lagStatusIterator()) {
+    claimed.insert(intfDeviceName(lag));
+  }
+  for (const auto& [lag, _] : lagStatusSmIterator()) claimed.insert(intfDeviceName(lag));
+  dropUnclaimedLagDevices(*sandDmaStatus()->getSandDmaLags(), claimed);
 }
 
 /// The driver finds a member by its LAG's device, so the members go before the switch port.

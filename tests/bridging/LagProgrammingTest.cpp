@@ -177,6 +177,42 @@ TEST_F(LagProgramming, ADirectoryTakenAwayAndHandedBackEndsAsAFreshStart) {
   }
 }
 
+TEST_F(LagProgramming, ALagThatLeftUnseenAcrossARestartLeavesNoDeviceBehind) {
+  const auto another = lagStatusDirFactory("another");
+  const struct {
+    const char* way;
+    std::function<void(const Zyl::GenericIf&)> takeAway;
+    bool beforeInit;
+  } cases[] = {
+      {"at another before the start", [&](const auto& lscsm) { lscsm("lagStatusDirIs", another); },
+       true},
+      {"away before the start", [](const auto& lscsm) { lscsm("lagStatusDirDel"); }, true},
+      {"at another after the start", [&](const auto& lscsm) { lscsm("lagStatusDirIs", another); },
+       false},
+  };
+  for (const auto& [way, takeAway, beforeInit] : cases) {
+    start();
+    addLag(1, {1});
+    addLag(2, {2});
+    advance(0);
+    chassis->stopAgent();
+    lags->removeLag(po(2));
+    addLag(3, {3});
+    chassis->buildAgent();
+    const Zyl::GenericIf lscsm = Host::byName(collection());
+    if (beforeInit) takeAway(lscsm);
+    chassis->initAgent();
+    if (!beforeInit) takeAway(lscsm);
+    advance(0);
+    lscsm("lagStatusDirIs", chassis->lagStatusDir());
+    advance(0);
+    EXPECT_THAT(driverLags(), ElementsAre("po1 0:et3_1", "po3 0:et3_3")) << way;
+    for (const int lag : {1, 3}) lags->removeLag(po(lag));
+    advance(0);
+    chassis->stopAgent();
+  }
+}
+
 TEST_F(LagProgramming, ARemovalLeavesAPortThatHasMovedOnAlone) {
   chassis->verifyEnabledIs(false);
   start();
