@@ -30,6 +30,15 @@ void Vcable::pruneStatus() {
   }
 }
 
+/// A start keeps a configured group that it pruned of every member, and no member will leave it
+/// again: it goes with its configuration, as a start would drop it. A group that still has members
+/// goes with the last of them, whose translations are withdrawn first.
+void Vcable::handleConfiguredGroup(Umbric::IntfId muxIntf) {
+  if (config()->groupsHas(muxIntf)) return;
+  const auto published = status()->groups(muxIntf);
+  if (published && published->vcableIntfCount() == 0) status()->groupsDel(muxIntf);
+}
+
 /// Each machine starts from the whole of what those before it have written, so a restart disturbs
 /// no translation that is still wanted.
 void Vcable::createMachines() {

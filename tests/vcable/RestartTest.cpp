@@ -131,6 +131,36 @@ TEST_F(VcableRestart, PrunesWhatIsNoLongerConfigured) {
   EXPECT_TRUE(status->vcableEnabled(port3));
 }
 
+// A start prunes the last member of a cable that is still configured, and keeps the cable published
+// empty; with no member left to leave it, it goes with its configuration, whenever that goes.
+TEST_F(VcableRestart, CablePrunedEmptyGoesWithItsConfiguration) {
+  for (const bool muxSliceWent : {false, true}) {
+    for (const bool whileStopped : {false, true}) {
+      SCOPED_TRACE(
+          Zyl::format("mux slice went {}, removed while stopped {}", muxSliceWent, whileStopped));
+      simulator->memberIs(muxB, port4, 11);
+      if (!simulator->slice("Linecard4")) simulator->sliceIs("Linecard4");
+      changeSlot();
+      settle();
+      chassis->stopAgent();
+      chassis->vtStatus()->p2pTunnelDel(Hardware::Sand::VcableTunnel(muxB, 11, port4));
+      simulator->memberDel(muxB, port4);
+      if (muxSliceWent) simulator->sliceDel("Linecard4");
+      chassis->startAgent();
+      settle();
+      ASSERT_TRUE(status->groupsHas(muxB));
+      EXPECT_EQ(status->groups(muxB)->vcableIntfCount(), 0);
+
+      if (whileStopped) chassis->stopAgent();
+      simulator->groupDel(muxB);
+      if (whileStopped) chassis->startAgent();
+      settle();
+      EXPECT_FALSE(status->groupsHas(muxB));
+      EXPECT_THAT(published(), ElementsAre("3/1:10>3/48"));
+    }
+  }
+}
+
 TEST_F(VcableRestart, WithdrawsTunnelsThatChangedOrWentMeanwhile) {
   chassis->stopAgent();
   simulator->memberDel(muxA, port3);
