@@ -19,6 +19,7 @@
 #include "system/Excuses.h"
 #include "zyl/Activity.h"
 #include "zyl/Clock.h"
+#include "zyl/Trace.h"
 
 namespace Simulation {
 namespace {
@@ -46,6 +47,8 @@ Lines everyOutput(const Rig& rig) {
   };
   const Zyl::GenericIf chassis = Host::byName(rig.chassis);
   add(chassis.value(), "chassis");
+  // How our host hands cards over is its own setting, not something an agent made.
+  lines.erase("chassis.handsOverCards");
   for (const char* own : {"sandDmaConfig", "sandDmaStatus", "lagStatusDir"}) add(chassis(own), own);
   add(Zyl::toValue(rig.driver), "driver");
   addForwarding(rig, lines);
@@ -63,6 +66,12 @@ std::string keyIn(const std::string& path, std::string_view collection) {
   if (at == std::string::npos) return {};
   const size_t from = at + opening.size();
   return path.substr(from, path.find(']', from) - from);
+}
+
+/// The port of a line of the spanning-tree state: its last key.
+std::string forwardingPort(const std::string& path) {
+  if (!path.starts_with("driver.forwarding[")) return {};
+  return path.substr(path.rfind('[') + 1, path.size() - path.rfind('[') - 2);
 }
 
 std::string unquoted(const std::string& text) {
@@ -181,6 +190,11 @@ Lines parsed(const std::string& text) {
   return lines;
 }
 
+/// SIM_TRACE="SandLag/3" adds the fresh start's traces to the report of a difference.
+const bool tracesFreshStart = std::getenv("SIM_TRACE") != nullptr;
+/// Between the outputs of the fresh start and its traces.
+constexpr std::string_view tracesFollow = "\f\n";
+
 /// The driver stand-in is one per process: the fresh start runs in a child, and the life goes on.
 std::string outputsOfFreshStart(const Rig& lived) {
   int ends[2];
@@ -189,6 +203,8 @@ std::string outputsOfFreshStart(const Rig& lived) {
   if (child == 0) {
     close(ends[0]);
     std::string text;
+    std::ostringstream traces;
+    if (tracesFreshStart) Zyl::traceStreamIs(&traces);
     try {
       const double ranFor = lived.runningFor();
       Rig fresh;
@@ -212,6 +228,7 @@ std::string outputsOfFreshStart(const Rig& lived) {
     } catch (const std::exception& raised) {
       text = std::string("!\t") + raised.what() + '\n';
     }
+    if (tracesFreshStart) text += std::string(tracesFollow) + traces.str();
     for (size_t written = 0; written < text.size();) {
       const ssize_t now = write(ends[1], text.data() + written, text.size() - written);
       if (now <= 0) break;
@@ -244,8 +261,18 @@ struct Difference {
   }
 };
 
+/// The LAG routed on the VLAN of a line keyed by VLAN alone, if it is one.
+IntfId routedLagOf(const std::string& path, const IntfVlanId::Table& table) {
+  std::string vlan = keyIn(path, "driver.routedPort");
+  if (vlan.empty() && path.starts_with("sandDmaConfig.")) vlan = keyIn(path, "routedPort");
+  if (vlan.empty()) return IntfId();
+  const IntfId routed = table.routedPortName(Bridging::VlanId(static_cast<U16>(std::stoul(vlan))));
+  return isLag(routed) ? routed : IntfId();
+}
+
 /// The port or LAG that a line is about, if it names one.
-IntfId subjectOf(const std::string& path) {
+IntfId subjectOf(const std::string& path, const IntfVlanId::Table& table) {
+  if (const IntfId lag = routedLagOf(path, table); !lag.empty()) return lag;
   for (const IntfId intf : allPorts()) {
     const std::string device = intfDeviceName(intf);
     if (path.find('\'' + device + '\'') != std::string::npos ||
@@ -272,7 +299,7 @@ class Comparison {
       : rig_(rig), judge_(judge), lived_(lived), fresh_(fresh) {}
 
   const Excuse* allowed(const Difference& difference) const {
-    const IntfId subject = subjectOf(difference.path);
+    const IntfId subject = subjectOf(difference.path, *rig_.chassis->intfVlanIdTable());
     if (!subject.empty() && difference.path.starts_with("driver.") && !isLag(subject) &&
         !rig_.hasKernelDevice(subject))
       return &awaitsDevice;
@@ -291,6 +318,10 @@ class Comparison {
       }
     }
     if (!difference.fresh && isLeftOnSlot(difference.path)) return &leftOnSlot;
+    if (const std::string sysPort = keyIn(difference.path, "sysStatus.statsEgressCounterId");
+        !sysPort.empty() && !difference.fresh &&
+        reportsNoEgressCounter(static_cast<U32>(std::stoul(sysPort))))
+      return &egressCounterKept;
     if (difference.path.ends_with("oldVirtualRouterMacAddress")) return &routerMacBefore;
     if (isSetByFirstCard(difference)) return &setByFirstCard;
     if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
@@ -302,6 +333,13 @@ class Comparison {
     if (difference.path.find(".stage['HwSyncWaitForSlowCards'].complete[") != std::string::npos &&
         !difference.lived && slowStageAwaitsDeadline())
       return &slowStageLater;
+    if (difference.path.find(".stage['HwSyncWaitNormal'].complete[") != std::string::npos &&
+        !difference.lived && slowStageAwaitsDeadline())
+      return &normalStageAtDeadline;
+    if (const std::string port = forwardingPort(difference.path);
+        !port.empty() && std::isdigit(static_cast<unsigned char>(port.front())) &&
+        judge_.plead(mapInvalid, static_cast<U16>(std::stoul(port))))
+      return &mapInvalid;
     if (difference.path.ends_with("sysStatus.portMapValid") && difference.lived == "False" &&
         judge_.plead(awaitsCard))
       return &awaitsCard;
@@ -383,8 +421,7 @@ class Comparison {
   /// A member's own system port keeps the state last written for it until it leaves its LAG, and
   /// joining writes nothing: a fresh start may write the configured state before the port joins.
   bool isMembersOwnState(const std::string& path) const {
-    if (!path.starts_with("driver.forwarding[")) return false;
-    const std::string number = path.substr(path.rfind('[') + 1, path.size() - path.rfind('[') - 2);
+    const std::string number = forwardingPort(path);
     if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.front()))) return false;
     const SystemPhyPortId sysPort(static_cast<U16>(std::stoul(number)));
     const IntfId intf = rig_.status->intfName(sysPort);
@@ -414,6 +451,18 @@ class Comparison {
       }
     }
     return used;
+  }
+
+  /// A ready chip's port that reports no egress counter leaves what was written for the port.
+  bool reportsNoEgressCounter(U32 sysPort) const {
+    for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+      if (card->status()->hwState() != Cell::HwState::ready) continue;
+      for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
+        const auto port = fap->portStatus(SystemPhyPortId(static_cast<U16>(sysPort)));
+        if (port && port->statsEgressCounterId().isNull()) return true;
+      }
+    }
+    return false;
   }
 
   bool isMappedClass(U32 tc) const {
@@ -513,7 +562,9 @@ std::vector<Difference> differencesOf(const Lines& lived, const Lines& fresh) {
 
 void checkFreshStartAgrees(const Rig& rig, Judge& judge) {
   const Lines lived = NamedForm(everyOutput(rig)).lines();
-  const Lines fresh = NamedForm(parsed(outputsOfFreshStart(rig))).lines();
+  const std::string outputs = outputsOfFreshStart(rig);
+  const size_t tracesAt = outputs.find(tracesFollow);
+  const Lines fresh = NamedForm(parsed(outputs.substr(0, tracesAt))).lines();
   const Comparison comparison(rig, judge, lived, fresh);
   std::string unexplained;
   size_t count = 0;
@@ -526,8 +577,12 @@ void checkFreshStartAgrees(const Rig& rig, Judge& judge) {
     }
     if (++count <= differencesTold) unexplained += "\n    " + difference.text();
   }
+  const std::string traces =
+      tracesAt == std::string::npos
+          ? std::string()
+          : "\nThe fresh start's traces:\n" + outputs.substr(tracesAt + tracesFollow.size());
   judge.expect("a fresh start on the same inputs makes the same", count == 0)
-      .about("{} differences:{}", count, unexplained);
+      .about("{} differences:{}{}", count, unexplained, traces);
 }
 
 }  // namespace Simulation

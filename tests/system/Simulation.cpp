@@ -245,6 +245,8 @@ std::set<std::string> Run::slices() const {
 void Run::compareWithFreshStart() {
   if (!comparesWithFreshStart) return;
   if (!builtSinceComparison && story.size() < toldAtComparison + storyBetweenComparisons) return;
+  // An agent whose limits are away waits for them: it has not settled.
+  if (limitsAway(rig)) return;
   builtSinceComparison = false;
   toldAtComparison = story.size();
   took("comparisons with a fresh start on the same inputs");
