@@ -16,6 +16,7 @@
 #include "entities/Qos.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
+#include "entities/VirtualCable.gen.h"
 #include "system/Excuses.h"
 #include "zyl/Activity.h"
 #include "zyl/Clock.h"
@@ -24,7 +25,10 @@
 namespace Simulation {
 namespace {
 
-const size_t differencesTold = std::getenv("SIM_DIFFERENCES") ? 100000 : 8;
+/// SIM_DIFFERENCES=1 lists every difference that no excuse allows, =all the allowed ones too.
+const char* const differencesAsked = std::getenv("SIM_DIFFERENCES");
+const size_t differencesTold = differencesAsked ? 100000 : 8;
+const bool tellsAllowed = differencesAsked && std::string_view(differencesAsked) == "all";
 constexpr U16 firstAggregatePort = 0x8000;
 
 /// The spanning-tree state is kept outside the driver's attributes.
@@ -309,9 +313,10 @@ class Comparison {
         const bool ofLag = subject == lag || std::ranges::count(members, subject) == 1;
         if (!ofLag) continue;
         if (waits(lag)) return &waitingKind;
-        if (subject != lag && rig_.isContested(subject)) return &contestedWinner;
-        if (subject == lag &&
-            std::ranges::any_of(members, [&](IntfId member) { return rig_.isContested(member); }))
+        if (subject != lag && isContestedOnEitherSide(subject)) return &contestedWinner;
+        if (subject == lag && std::ranges::any_of(members, [&](IntfId member) {
+              return isContestedOnEitherSide(member);
+            }))
           return &contestedWinner;
         if (isFullOnEitherSide(lag) || rig_.isFull(lag) || overflows(lag, subject))
           return &fullLagHolder;
@@ -325,6 +330,9 @@ class Comparison {
     if (difference.path.ends_with("oldVirtualRouterMacAddress")) return &routerMacBefore;
     if (isSetByFirstCard(difference)) return &setByFirstCard;
     if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
+    if (!difference.fresh && isEmptyGroupLeft(difference.path)) return &emptyGroupStays;
+    if (isCableOutput(difference.path) && isAboutPortInTwoCables(difference.path))
+      return &lastCableSplit;
     if (isMembersOwnState(difference.path)) return &memberKeepsState;
     if (const std::string id = keyIn(difference.path, "driver.forwarding");
         id.starts_with("unheld id ") &&
@@ -375,6 +383,20 @@ class Comparison {
     return false;
   }
 
+  /// Claimed by two placed LAGs on a side: which LAGs are placed goes by the order they came in.
+  bool isContestedOnEitherSide(IntfId port) const {
+    for (const Lines* side : {&lived_, &fresh_}) {
+      U32 claims = 0;
+      for (const IntfId lag : allLags()) {
+        const auto placed =
+            valueAt(*side, Zyl::format("chassis.sysStatus.lagStatus['{}'].name", lag));
+        claims += placed && std::ranges::count(rig_.membersOf(lag), port) == 1;
+      }
+      if (claims > 1) return true;
+    }
+    return false;
+  }
+
   static U32 indexesHeld(const Lines& side) {
     U32 held = 0;
     for (const IntfId lag : allLags()) {
@@ -408,6 +430,32 @@ class Comparison {
       return difference.fresh == "False" || difference.fresh == "0";
     }
     return false;
+  }
+
+  /// A port in two cables, or a cable that holds one: the cable split last holds the port.
+  bool isAboutPortInTwoCables(const std::string& path) const {
+    std::map<IntfId, U32> cables;
+    for (const auto& [_, group] : rig_.chassis->vcableConfig()->groupsIterator()) {
+      for (const auto& [port, _] : group->vcableIntfIterator()) ++cables[port];
+    }
+    const std::string mux = unquoted(keyIn(path, "chassis.vcableStatus.groups"));
+    for (const auto& [port, count] : cables) {
+      if (count < 2) continue;
+      if (path.find('\'' + Zyl::text(port) + '\'') != std::string::npos) return true;
+      const auto group = mux.empty() ? nullptr : rig_.chassis->vcableConfig()->groups(IntfId(mux));
+      if (group && group->vcableIntfHas(port)) return true;
+    }
+    return false;
+  }
+
+  /// A published group that a start has pruned of every member stays while it is configured.
+  bool isEmptyGroupLeft(const std::string& path) const {
+    const std::string group = keyIn(path, "chassis.vcableStatus.groups");
+    if (group.empty() || !(path.ends_with("].name") || path.ends_with("].muxIntf"))) return false;
+    const std::string members = "chassis.vcableStatus.groups[" + group + "].vcableIntf[";
+    const auto next = lived_.lower_bound(members);
+    const bool empty = next == lived_.end() || !next->first.starts_with(members);
+    return empty && rig_.chassis->vcableConfig()->groupsHas(IntfId(unquoted(group)));
   }
 
   static bool isCableOutput(const std::string& path) {
@@ -567,9 +615,11 @@ void checkFreshStartAgrees(const Rig& rig, Judge& judge) {
   const Lines fresh = NamedForm(parsed(outputs.substr(0, tracesAt))).lines();
   const Comparison comparison(rig, judge, lived, fresh);
   std::string unexplained;
+  std::string allowed;
   size_t count = 0;
   for (const Difference& difference : differencesOf(lived, fresh)) {
     if (const Excuse* excuse = comparison.allowed(difference)) {
+      if (tellsAllowed) allowed += Zyl::format("\n    {} ({})", difference.text(), excuse->reason);
       judge.expect("a fresh start on the same inputs makes the same", false)
           .unlessNow(*excuse, true)
           .about("");
@@ -582,7 +632,8 @@ void checkFreshStartAgrees(const Rig& rig, Judge& judge) {
           ? std::string()
           : "\nThe fresh start's traces:\n" + outputs.substr(tracesAt + tracesFollow.size());
   judge.expect("a fresh start on the same inputs makes the same", count == 0)
-      .about("{} differences:{}{}", count, unexplained, traces);
+      .about("{} differences:{}{}{}", count, unexplained,
+             allowed.empty() ? "" : "\nAllowed:" + allowed, traces);
 }
 
 }  // namespace Simulation

@@ -177,6 +177,8 @@ void Run::buildAgent(bool slowCopier) {
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
   rig.buildAgent();
   builtSinceComparison = true;
+  // A new cable looks at every slice.
+  slicesAtSlotChange = slices();
   const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
   if (slowCopier) copier("backlogQuantumIs", 0.0);
 }
@@ -196,6 +198,7 @@ void Run::check() {
   grantExcuses(rig, judge);
   tell("settle and check");
   rig.settle();
+  if (comparesWithFreshStart) noteSlotChanges();
   grantExcuses(rig, judge);
 
   checkNothingEscaped(judge);
@@ -260,6 +263,7 @@ void Run::checkBesideMisbehavingCards() {
   grantExcuses(rig, judge);
   tell("settle and check beside the cards that published what they should not");
   rig.settle();
+  if (comparesWithFreshStart) noteSlotChanges();
   grantExcuses(rig, judge);
   checkNothingEscaped(judge);
   checkIds(rig, judge);
