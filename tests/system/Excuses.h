@@ -54,6 +54,8 @@ inline constexpr Excuse egressCounterKept{
 inline constexpr Excuse emptyGroupStays{
     "a configured cable whose published members a start pruned stays published, empty"};
 inline constexpr Excuse lastCableSplit{"a port in two cables goes with the one split last"};
+inline constexpr Excuse interruptsAtNextReady{
+    "a card ready when its machine is made gets its interrupt entries at its next ready"};
 inline constexpr Excuse slicesUnlooked{
     "the cable looks at the slices again only when a slot's information changes"};
 inline constexpr Excuse leftOnSlot{

@@ -195,7 +195,7 @@ Lines parsed(const std::string& text) {
 }
 
 /// SIM_TRACE="SandLag/3" adds the fresh start's traces to the report of a difference.
-const bool tracesFreshStart = std::getenv("SIM_TRACE") != nullptr;
+const char* const tracedFacilities = std::getenv("SIM_TRACE");
 /// Between the outputs of the fresh start and its traces.
 constexpr std::string_view tracesFollow = "\f\n";
 
@@ -208,7 +208,10 @@ std::string outputsOfFreshStart(const Rig& lived) {
     close(ends[0]);
     std::string text;
     std::ostringstream traces;
-    if (tracesFreshStart) Zyl::traceStreamIs(&traces);
+    if (tracedFacilities) {
+      Zyl::traceLevelsIs(tracedFacilities);
+      Zyl::traceStreamIs(&traces);
+    }
     try {
       const double ranFor = lived.runningFor();
       Rig fresh;
@@ -232,7 +235,7 @@ std::string outputsOfFreshStart(const Rig& lived) {
     } catch (const std::exception& raised) {
       text = std::string("!\t") + raised.what() + '\n';
     }
-    if (tracesFreshStart) text += std::string(tracesFollow) + traces.str();
+    if (tracedFacilities) text += std::string(tracesFollow) + traces.str();
     for (size_t written = 0; written < text.size();) {
       const ssize_t now = write(ends[1], text.data() + written, text.size() - written);
       if (now <= 0) break;
@@ -323,6 +326,8 @@ class Comparison {
       }
     }
     if (!difference.fresh && isLeftOnSlot(difference.path)) return &leftOnSlot;
+    if (!difference.lived && isInterruptOfCardReadyAtHandOver(difference.path))
+      return &interruptsAtNextReady;
     if (const std::string sysPort = keyIn(difference.path, "sysStatus.statsEgressCounterId");
         !sysPort.empty() && !difference.fresh &&
         reportsNoEgressCounter(static_cast<U32>(std::stoul(sysPort))))
@@ -348,6 +353,10 @@ class Comparison {
         !port.empty() && std::isdigit(static_cast<unsigned char>(port.front())) &&
         judge_.plead(mapInvalid, static_cast<U16>(std::stoul(port))))
       return &mapInvalid;
+    if (const std::string port = forwardingPort(difference.path);
+        !port.empty() && std::isdigit(static_cast<unsigned char>(port.front())) &&
+        isSentToByWaitingLag(port))
+      return &waitingKind;
     if (difference.path.ends_with("sysStatus.portMapValid") && difference.lived == "False" &&
         judge_.plead(awaitsCard))
       return &awaitsCard;
@@ -393,6 +402,17 @@ class Comparison {
         claims += placed && std::ranges::count(rig_.membersOf(lag), port) == 1;
       }
       if (claims > 1) return true;
+    }
+    return false;
+  }
+
+  /// A software LAG sends to one of its members' ports: a waiting LAG's state may be there.
+  bool isSentToByWaitingLag(const std::string& port) const {
+    for (const IntfId lag : allLags()) {
+      if (!waits(lag)) continue;
+      const std::string destination =
+          Zyl::format("chassis.sysStatus.lagStatus['{}'].lagDestId.systemPhyPortId", lag);
+      if (valueAt(lived_, destination) == port || valueAt(fresh_, destination) == port) return true;
     }
     return false;
   }
@@ -499,6 +519,18 @@ class Comparison {
       }
     }
     return used;
+  }
+
+  /// A card ready when its machine was made gets its chips' interrupt entries at its next ready.
+  bool isInterruptOfCardReadyAtHandOver(const std::string& path) const {
+    const std::string chip = unquoted(keyIn(path, "sandInterruptStatus.sandInterrupt"));
+    if (chip.empty()) return false;
+    for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+      if (!chip.starts_with(card->name() + '/')) continue;
+      return card->cellSm() && card->status()->hwState() == Cell::HwState::ready &&
+             card->readyAt() <= card->handedOverAt();
+    }
+    return false;
   }
 
   /// A ready chip's port that reports no egress counter leaves what was written for the port.

@@ -164,7 +164,7 @@ void Run::take(U32 step) {
   Dice dice(step);
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
-  if (comparesWithFreshStart) noteSlotChanges();
+  noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
 }
@@ -198,7 +198,7 @@ void Run::check() {
   grantExcuses(rig, judge);
   tell("settle and check");
   rig.settle();
-  if (comparesWithFreshStart) noteSlotChanges();
+  noteSlotChanges();
   grantExcuses(rig, judge);
 
   checkNothingEscaped(judge);
@@ -225,6 +225,7 @@ void Run::check() {
 
 /// The cable looks at the slice directory when a slot's information changes, and only then.
 void Run::noteSlotChanges() {
+  if (!comparesWithFreshStart) return;
   std::string information;
   for (const auto& [name, info] : rig.status->slotInfoIterator()) {
     information +=
@@ -235,12 +236,13 @@ void Run::noteSlotChanges() {
   slicesAtSlotChange = slices();
 }
 
-std::set<std::string> Run::slices() const {
-  std::set<std::string> names;
-  for (const auto& [name, _] : rig.chassis->vcableSliceConfigDir()->entityPtrIterator()) {
-    names.insert(name);
+/// By entity: a slice that went and came back under its name is another one.
+Run::Slices Run::slices() const {
+  Slices slices;
+  for (const auto& [name, slice] : rig.chassis->vcableSliceConfigDir()->entityPtrIterator()) {
+    slices.emplace(name, slice);
   }
-  return names;
+  return slices;
 }
 
 /// After each start has settled and now and then in between: a later change may heal what an
@@ -263,7 +265,7 @@ void Run::checkBesideMisbehavingCards() {
   grantExcuses(rig, judge);
   tell("settle and check beside the cards that published what they should not");
   rig.settle();
-  if (comparesWithFreshStart) noteSlotChanges();
+  noteSlotChanges();
   grantExcuses(rig, judge);
   checkNothingEscaped(judge);
   checkIds(rig, judge);

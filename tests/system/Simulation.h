@@ -35,7 +35,8 @@ class Run {
   void checkBesideMisbehavingCards();
   void compareWithFreshStart();
   void noteSlotChanges();
-  std::set<std::string> slices() const;
+  using Slices = std::map<std::string, Zyl::Ptr<Zyl::PtrInterface>>;
+  Slices slices() const;
   void buildAgent(bool slowCopier);
   void initAgent();
 
@@ -54,7 +55,7 @@ class Run {
   size_t toldAtComparison = 0;
   /// The slices in the directory at the latest change of any slot's information, and that
   /// information.
-  std::set<std::string> slicesAtSlotChange;
+  Slices slicesAtSlotChange;
   std::string slotInformation;
   bool builtSinceComparison = false;
 };
