@@ -21,11 +21,14 @@ using Steps = std::vector<U32>;
 
 constexpr double secondsPerStep = 0.001;
 constexpr double refusedShareOfCalls = 0.2;
-/// SIM_COMPARE=1 compares each life with fresh starts on its inputs. It is off by default while the
-/// differences that it finds on the fixed seeds are being resolved.
-const bool comparesWithFreshStart = std::getenv("SIM_COMPARE") != nullptr;
-/// Told changes between two comparisons with a fresh start, besides one after each start.
-constexpr size_t storyBetweenComparisons = 200;
+/// SIM_COMPARE=0 leaves out the comparisons of each life with fresh starts on its inputs.
+const bool comparesWithFreshStart = [] {
+  const char* setting = std::getenv("SIM_COMPARE");
+  return !setting || std::string_view(setting) != "0";
+}();
+/// Told lines at least between two comparisons with a fresh start before the last one: a fresh
+/// start costs as much as many changes.
+constexpr size_t storyBetweenComparisons = 800;
 
 struct Recipe {
   Driver driver;
@@ -112,6 +115,7 @@ std::optional<Outcome> attempt(const Recipe& recipe, Tally& tally, Play play) {
   Failure failure;
   try {
     play(run);
+    run.lastRound = true;
     run.check();
     return std::nullopt;
   } catch (const Failure& broken) {
@@ -245,11 +249,13 @@ Run::Slices Run::slices() const {
   return slices;
 }
 
-/// After each start has settled and now and then in between: a later change may heal what an
-/// earlier one broke.
+/// After a start has settled, when much has been told since the last time, and at the end of the
+/// life: a later change may heal what an earlier one broke.
 void Run::compareWithFreshStart() {
   if (!comparesWithFreshStart) return;
-  if (!builtSinceComparison && story.size() < toldAtComparison + storyBetweenComparisons) return;
+  if (!lastRound &&
+      (!builtSinceComparison || story.size() < toldAtComparison + storyBetweenComparisons))
+    return;
   // An agent whose limits are away waits for them: it has not settled.
   if (limitsAway(rig)) return;
   builtSinceComparison = false;

@@ -58,6 +58,8 @@ class Run {
   Slices slicesAtSlotChange;
   std::string slotInformation;
   bool builtSinceComparison = false;
+  /// The life's last round, which is always compared with a fresh start.
+  bool lastRound = false;
 };
 
 /// Makes one random change, or none; see `Run`.
