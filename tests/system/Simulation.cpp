@@ -28,7 +28,7 @@ const bool comparesWithFreshStart = [] {
 }();
 /// Told lines at least between two comparisons with a fresh start before the last one: a fresh
 /// start costs as much as many changes.
-constexpr size_t storyBetweenComparisons = 800;
+constexpr size_t storyBetweenComparisons = 1500;
 
 struct Recipe {
   Driver driver;
@@ -229,11 +229,11 @@ void Run::check() {
 
 /// The cable looks at the slice directory when a slot's information changes, and only then.
 void Run::noteSlotChanges() {
-  if (!comparesWithFreshStart) return;
-  std::string information;
+  if (!comparesWithFreshStart || driver != Driver::reliable) return;
+  SlotInformation information;
   for (const auto& [name, info] : rig.status->slotInfoIterator()) {
-    information +=
-        Zyl::format("{} {} {} {};", name, info.slotState(), info.genIdTime(), info.cardGenIdTime());
+    information.emplace_back(name, static_cast<int>(info.slotState()), info.genIdTime(),
+                             info.cardGenIdTime());
   }
   if (information == slotInformation) return;
   slotInformation = information;

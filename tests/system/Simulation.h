@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "system/Dice.h"
 #include "system/Judge.h"
@@ -56,7 +58,8 @@ class Run {
   /// The slices in the directory at the latest change of any slot's information, and that
   /// information.
   Slices slicesAtSlotChange;
-  std::string slotInformation;
+  using SlotInformation = std::vector<std::tuple<std::string, int, double, double>>;
+  SlotInformation slotInformation;
   bool builtSinceComparison = false;
   /// The life's last round, which is always compared with a fresh start.
   bool lastRound = false;
