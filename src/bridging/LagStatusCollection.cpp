@@ -66,6 +66,18 @@ void LagStatusCollectionSm::handleLagStatus(Umbric::IntfId lagName) {
   }
 }
 
+/// Another directory may lack some LAGs or hold other objects under their names. A machine whose
+/// entry went unseen goes as its LAG would have left, before the directory's LAGs are taken up.
+void LagStatusCollectionSm::handleLagStatus() {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
+  ZYL_INVARIANT(initialized());
+  if (!lagStatusDir()) return;
+  for (const auto& [lag, machine] : lagStatusSmIterator()) {
+    if (lagStatusDir()->lagStatus(lag) != machine->lagStatus()) removeLag(lag);
+  }
+  for (const auto& [lag, _] : lagStatusDir()->lagStatusIterator()) handleLagStatus(lag);
+}
+
 /// The driver finds a member by its LAG's device, so the members go before the switch port.
 void LagStatusCollectionSm::removeLag(Umbric::IntfId lag) {
   const Zyl::String device = intfDeviceName(lag);
@@ -117,6 +129,14 @@ void LagStatusCollectionSm::handleInternalVlanId(Umbric::IntfId intfId) {
     }
   }
   machine->internalVlanIdIs(vlan);
+}
+
+/// Another table may give a LAG another VLAN, or none, where this one gave it nothing to notice.
+void LagStatusCollectionSm::handleInternalVlanId() {
+  ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
+  ZYL_INVARIANT(initialized());
+  if (!intfVlanIdTable()) return;
+  for (const auto& [lag, _] : lagStatusSmIterator()) handleInternalVlanId(lag);
 }
 
 void LagStatusCollectionSm::handleBridgeMacAddr() {

@@ -30,6 +30,17 @@ void RoutingSandDmaSm::handleInitialized() {
   initializedIs(true);
 }
 
+// Another table, or the same one again, may hold anything: the interfaces that this machine has
+// routed must let go of what the table no longer gives them, and the table's own be routed.
+void RoutingSandDmaSm::handleInternalVlanId() {
+  ROUTING_TRACE_ENTRY();
+  if (!intfVlanIdTable()) return;
+  for (const auto& [intfId, _] : internalVlanIdIterator()) handleInternalVlanId(intfId);
+  for (const auto& [intfId, _] : intfVlanIdTable()->internalVlanIdIterator()) {
+    handleInternalVlanId(intfId);
+  }
+}
+
 void RoutingSandDmaSm::handleInternalVlanId(Umbric::IntfId intfId) {
   ROUTING_TRACE_ENTRY();
   if (!intfVlanIdTable()) return;

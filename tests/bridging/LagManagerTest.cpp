@@ -30,6 +30,17 @@ class LagManager : public BridgingTest {
     const auto stored = status->lagStatusIs(po(lag), {true, !index.isNull(), index, {}});
     for (const int port : members) stored->memberIdIs(et(port), LagMemberId(stored->memberIds()));
   }
+
+  /// Both indexes go to hardware LAGs around a software one, whose configuration grows while no
+  /// agent runs: the next start finds it a hardware LAG with no index free.
+  void growASoftwareLagWhileNoAgentRuns() {
+    start(/*maxLags=*/2);
+    addLag(1, {1, 2});
+    addLag(2, {3});
+    addLag(3, {5, 6});
+    chassis->stopAgent();
+    for (const int port : {4, 8}) lags->configurePort(po(2), et(port));
+  }
 };
 
 TEST_F(LagManager, TheKindFollowsTheLocalMembersPresentOrConfigured) {
@@ -273,12 +284,7 @@ TEST_F(LagManager, AnAdoptedLagChangesItsFormWithoutSharingOrLeakingAnIndex) {
 TEST_F(LagManager, ALagThatGrewWhileNoAgentRanAndFoundNoIndexWaitsForOneOnceItsMembersChange) {
   for (const bool wholeList : {false, true}) {
     SCOPED_TRACE(wholeList ? "the whole member list" : "one member");
-    start(/*maxLags=*/2);
-    addLag(1, {1, 2});
-    addLag(2, {3});
-    addLag(3, {5, 6});
-    chassis->stopAgent();
-    for (const int port : {4, 8}) lags->configurePort(po(2), et(port));
+    growASoftwareLagWhileNoAgentRuns();
     start(/*maxLags=*/2);
     EXPECT_THAT(places(3), ElementsAre("hw 0", "sw Ethernet3/3", "hw 1"));
 
@@ -301,12 +307,7 @@ TEST_F(LagManager, ALagThatGrewWhileNoAgentRanAndFoundNoIndexWaitsForOneOnceItsM
 }
 
 TEST_F(LagManager, ALagThatWaitsForAnIndexFollowsItsMembersSystemPort) {
-  start(/*maxLags=*/2);
-  addLag(1, {1, 2});
-  addLag(2, {3});
-  addLag(3, {5, 6});
-  chassis->stopAgent();
-  for (const int port : {4, 8}) lags->configurePort(po(2), et(port));
+  growASoftwareLagWhileNoAgentRuns();
   card->removePort(3);
   start(/*maxLags=*/2);
   EXPECT_EQ(place(2), "nowhere");

@@ -1,9 +1,12 @@
 #include "BridgingTest.h"
 #include "agent/AgentSm.gen.h"
+#include "bridging/LagStatusCodef.gen.h"
 #include "bridging/LagStatusCollection.gen.h"
 #include "entities/Bridging.gen.h"
 #include "entities/IntfVlanId.gen.h"
+#include "types/LagStatusDir.gen.h"
 #include "types/SandDma.gen.h"
+#include "zyl/Activity.h"
 
 namespace Testing {
 namespace {
@@ -107,9 +110,12 @@ TEST_F(LagProgramming, ItsInputsCanBeReplacedByName) {
 }
 
 TEST_F(LagProgramming, ALagThatCameWhileAnInputWasAwayReachesTheDriverWhenItReturns) {
+  // The routing machine sees the LAG's VLAN while this one cannot.
+  chassis->verifyEnabledIs(false);
   start();
+  route(1, 1006);
   const Zyl::GenericIf lscsm = Host::byName(collection());
-  for (const std::string input : {"bridgingConfig", "sandStatus"}) {
+  for (const std::string input : {"bridgingConfig", "sandStatus", "intfVlanIdTable"}) {
     const Zyl::GenericIf held = lscsm(input);
     lscsm(input + "Is", nullptr);
     addConfiguredLag(1, {1, 2, 3});
@@ -117,8 +123,57 @@ TEST_F(LagProgramming, ALagThatCameWhileAnInputWasAwayReachesTheDriverWhenItRetu
     lags->leave(po(1), et(2));
     lscsm(input + "Is", held);
     EXPECT_THAT(driverLags(), ElementsAre("po1 0:et3_1 2:et3_3")) << input;
+    EXPECT_EQ(driver->routedPort(1006), "po1") << input;
     lags->removeLag(po(1));
     advance(0);
+  }
+}
+
+TEST_F(LagProgramming, ADirectoryTakenAwayAndHandedBackEndsAsAFreshStart) {
+  const auto another = lagStatusDirFactory("another");
+  const struct {
+    const char* way;
+    std::function<void(const Zyl::GenericIf&)> takeAway;
+    Lines programmedMeanwhile;
+  } cases[] = {
+      {"at another", [&](const auto& lscsm) { lscsm("lagStatusDirIs", another); }, {}},
+      {"away",
+       [](const auto& lscsm) { lscsm("lagStatusDirDel"); },
+       {"po1 0:et3_1", "po2 0:et3_2 1:et3_3", "po3 0:et3_4 1:et3_5"}},
+  };
+  for (const auto& [way, takeAway, programmedMeanwhile] : cases) {
+    start();
+    addLag(1, {1});
+    addLag(2, {2, 3});
+    addLag(3, {4, 5});
+    advance(0);
+    const Zyl::GenericIf lscsm = Host::byName(collection());
+    takeAway(lscsm);
+    EXPECT_EQ(driverLags(), programmedMeanwhile) << way;
+
+    lags->removeLag(po(3));
+    addLag(4, {7});
+    advance(0);
+    // A second member makes the LAG a hardware one under a new status object. The copier takes a
+    // pass for each step, and drops the stale object while the directory is away.
+    creator()->lagStatusCodef()->backlogQuantumIs(0.0);
+    lags->join(po(1), et(6));
+    Zyl::activityManager().runPass();
+    lscsm("lagStatusDirIs", chassis->lagStatusDir());
+    advance(0);
+    const Lines programmed = driverLags();
+    EXPECT_THAT(programmed,
+                ElementsAre("po1 0:et3_1 1:et3_6", "po2 0:et3_2 1:et3_3", "po4 0:et3_7"))
+        << way;
+    const LagId id = status->lagStatus(po(1))->lagDestId().lagId();
+    EXPECT_EQ(driver->interface("po1")->destId(), lagIdToSysAggrPortId(FapType::arad, id)) << way;
+
+    chassis->restartAgent();
+    advance(0);
+    EXPECT_EQ(driverLags(), programmed) << way;
+    for (const int lag : {1, 2, 4}) lags->removeLag(po(lag));
+    advance(0);
+    chassis->stopAgent();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
+#include "entities/IntfVlanId.gen.h"
 #include "entities/Ip.gen.h"
 #include "entities/MrouteLib.gen.h"
 #include "routing/Pim.gen.h"
@@ -98,6 +99,31 @@ TEST_F(Pim, AVlanChangeOfAnInterfaceOutsideTheIpStatusChangesNothing) {
     EXPECT_EQ(agent()->ipIntfStatusSm(10), machine) << vlanId;
     EXPECT_EQ(agent()->ipIntfStatusSmCount(), 2) << vlanId;
     EXPECT_THAT(pimVlans(), ElementsAre(10)) << vlanId;
+  }
+}
+
+TEST_F(Pim, ATableThatComesBackPlacesEachInterfaceAsAtAStart) {
+  const auto mounted = chassis->intfVlanIdTable();
+  const auto other = IntfVlanId::Table::TableIs("other");
+  other->internalVlanIdIs(port2, Bridging::VlanIdOrNone(30));
+  addIpIntf(port1);
+  addIpIntf(port2);
+  addIpIntf(vlan10);
+  for (const auto& [name, away] : {std::pair{"another table", other}, {"no table", nullptr}}) {
+    route(port1, 10);
+    route(port2, 20);
+    chassis->startAgent();
+    agent()->intfVlanIdTableIs(away);
+    route(port1, 11);
+    route(port2, 0);
+    agent()->intfVlanIdTableIs(mounted);
+    const std::set<U16> placed = pimVlans();
+    EXPECT_THAT(placed, ElementsAre(10, 11)) << name;
+    EXPECT_EQ(agent()->ipIntfStatusSmCount(), 2) << name;
+
+    chassis->restartAgent();
+    EXPECT_EQ(pimVlans(), placed) << name;
+    chassis->stopAgent();
   }
 }
 

@@ -43,6 +43,31 @@ TEST_F(PublishedStatus, RoutingFlagsAndTheVirtualMacAreMirrored) {
   EXPECT_TRUE(macs->oldVirtualRouterMacAddress().isZero());
 }
 
+// The cards read the flags from the mounted status, so a status that comes back must carry the flag
+// of the moment, not the one it held when it was left.
+TEST_F(PublishedStatus, ARoutingStatusPointedBackCarriesTheFlagOfTheMoment) {
+  chassis->startAgent();
+  const Zyl::GenericIf machine = Host::byName(agent()->routingStatusSm());
+  const auto flags = [&] {
+    return std::array{chassis->sandRouteStatus()->routing(),
+                      chassis->sandRoute6Status()->routing()};
+  };
+  for (const bool elsewhere : {true, false}) {
+    const auto awayFrom = [&](const Zyl::Ptr<Zyl::Entity>& status) -> Zyl::Ptr<Zyl::Entity> {
+      if (!elsewhere) return nullptr;
+      return Zyl::GenericIf::create(status->fwkType().name, "other").as<Zyl::Ptr<Zyl::Entity>>();
+    };
+    machine("hwRouteStatusIs", awayFrom(chassis->sandRouteStatus()));
+    machine("hwRoute6StatusIs", awayFrom(chassis->sandRoute6Status()));
+    const bool routing = !chassis->sandRouteStatus()->routing();
+    chassis->routingInfo()->routingIs(routing);
+    chassis->routing6Info()->routingIs(routing);
+    machine("hwRouteStatusIs", chassis->sandRouteStatus());
+    machine("hwRoute6StatusIs", chassis->sandRoute6Status());
+    EXPECT_THAT(flags(), testing::Each(routing)) << (elsewhere ? "another status" : "no status");
+  }
+}
+
 TEST_F(PublishedStatus, IgmpIsTrappedWhileAnyVlanSnoops) {
   const auto snooping = chassis->igmpSnoopingStatus();
   const auto snoop = [&](U16 vlanId) {

@@ -5,6 +5,8 @@
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
 #include "chassis/BridgingAgents.gen.h"
+#include "chassis/ByName.h"
+#include "entities/IntfVlanId.gen.h"
 #include "entities/KernelNetworkInfo.gen.h"
 #include "routing/RoutedPortLine.h"
 #include "routing/RoutedPortRepair.h"
@@ -155,6 +157,41 @@ TEST_F(RoutedPorts, ARestartProgramsTheRouterMacsThatChangedMeanwhile) {
   chassis->startAgent();
   EXPECT_THAT(macCalls(), ElementsAre("sandDmaVirtualMacSet(02:00:00:00:00:03)",
                                       "sandDmaPeerRouterMacSet(02:00:00:00:00:02)"));
+}
+
+// While the table is away nothing reaches the machine, so its return must bring in all that
+// changed meanwhile, as a fresh machine on the same table would have it.
+TEST_F(RoutedPorts, ATableThatComesBackIsRoutedAsByAFreshMachine) {
+  const auto configured = [&] {
+    Ports ports;
+    for (const auto& [vlanId, port] : dmaConfig()->routedPortIterator()) {
+      ports.emplace(vlanId, port.devName());
+    }
+    return ports;
+  };
+  const auto mounted = chassis->intfVlanIdTable();
+  const auto other = IntfVlanId::Table::TableIs("other");
+  other->internalVlanIdIs(IntfId("Ethernet3/2"), Bridging::VlanIdOrNone(20));
+  for (const auto& [name, away] : {std::pair{"another table", other}, {"no table", nullptr}}) {
+    route("Ethernet3/1", 10);
+    route("Ethernet3/2", 11);
+    chassis->startAgent();
+    const Zyl::GenericIf rsdsm = Host::byName(creator()->rsdsm());
+    rsdsm("intfVlanIdTableIs", away);
+    route("Ethernet3/1", 12);
+    unroute("Ethernet3/2");
+    route("Port-Channel5.7", 13);
+    rsdsm("intfVlanIdTableIs", mounted);
+    const Ports repointed = configured();
+    EXPECT_EQ(repointed, (Ports{{12, "et3_1"}, {13, "po5.7"}})) << name;
+    EXPECT_THAT(verify(), IsEmpty()) << name;
+
+    chassis->restartAgent();
+    EXPECT_EQ(configured(), repointed) << name;
+    EXPECT_EQ(programmed(), repointed) << name;
+    chassis->stopAgent();
+    mounted->internalVlanIdDelAll();
+  }
 }
 
 TEST_F(RoutedPorts, VerificationReportsItsFirstFailureAndRepairsNothing) {
