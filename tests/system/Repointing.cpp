@@ -83,11 +83,28 @@ Zyl::Ptr<Zyl::Entity> stranger(const Zyl::Ptr<Zyl::Entity>& input) {
   }
 }
 
+/// Points the input back at what it is meant to watch, on whichever machine holds it now.
+void pointBack(Run& run, const Writer& writer) {
+  if (run.rig.phase() == Rig::Phase::stopped) return;
+  const Zyl::Value found = writer.machine(*run.rig.chassis);
+  if (found.isNone()) return;
+  run.tell("point {}'s {} back", writer.machineName, writer.name);
+  const Zyl::GenericIf machine(found);
+  machine(writer.name, writer.input(*run.rig.chassis));
+}
+
 }  // namespace
 
+void pointInputsBack(Run& run) {
+  if (run.pointedElsewhere) pointBack(run, writers[*std::exchange(run.pointedElsewhere, {})]);
+}
+
 void repointInput(Run& run, Dice& dice) {
-  const Writer& writer = dice.pick(writers);
+  if (run.pointedElsewhere) return pointInputsBack(run);
+  const size_t index = dice.below(std::size(writers));
+  const Writer& writer = writers[index];
   const bool elsewhere = dice.oneIn(3);
+  const bool forAWhile = dice.oneIn(2);
   if (run.rig.phase() == Rig::Phase::stopped) return;
   const Zyl::Value found = writer.machine(*run.rig.chassis);
   if (found.isNone()) return;
@@ -99,6 +116,17 @@ void repointInput(Run& run, Dice& dice) {
   }
   const auto input = writer.input(*run.rig.chassis);
   const auto other = elsewhere ? stranger(input) : nullptr;
+  // What a machine writes into the system status meanwhile is lost with the other entity. The
+  // internal VLAN table elsewhere leaves the routed ports to a verification that reads the table.
+  if (other && forAWhile && input != run.rig.status &&
+      input != run.rig.chassis->intfVlanIdTable()) {
+    run.took("inputs re-pointed by name at another entity for a while");
+    run.took(writer.kind);
+    run.tell("point {}'s {} at another entity for a while", writer.machineName, writer.name);
+    machine(writer.name, other);
+    run.pointedElsewhere = index;
+    return;
+  }
   if (other) {
     run.took("inputs re-pointed by name at another entity and back");
     run.took(writer.kind);

@@ -52,6 +52,8 @@ class Run {
   /// Whether the running agent's last word on the configured VRRP addresses was that they clash.
   bool saidVrrpIncompatible = false;
   std::function<void()> resumeTraces;
+  /// Which of the re-pointed inputs a machine watches elsewhere until it is pointed back.
+  std::optional<size_t> pointedElsewhere;
   /// The story's length at the last comparison with a fresh start, and whether the agent has been
   /// built anew since.
   size_t toldAtComparison = 0;
