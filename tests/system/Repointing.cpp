@@ -40,6 +40,14 @@ struct Writer {
                                    : Zyl::Value();                                  \
   },                                                                                \
       machine, "inputs of " machine " re-pointed by name"
+#define OF_THE_AGENT                                                                   \
+  [](Host::Chassis& chassis) -> Zyl::Value {                                           \
+    return chassis.agentSm() ? Host::byName(chassis.agentSm()).value() : Zyl::Value(); \
+  },                                                                                   \
+      "the agent", "inputs of the agent re-pointed by name"
+Zyl::Ptr<Zyl::Entity> globalLagHashing(Host::Chassis& chassis) {
+  return chassis.sysCliConfig()->globalLagHashing();
+}
 
 // clang-format off
 constexpr Writer writers[] = {
@@ -66,9 +74,13 @@ constexpr Writer writers[] = {
     {OF_VRRP("aradVirtualRmacStatusReactor"), "vrMacStatusIs", MOUNTED(vrMacStatus)},
     {OF_VRRP("aradVirtualRmacStatusReactor"), "mlagStatusIs", MOUNTED(mlagStatus)},
     {OF_VRRP("aradVirtualRmacConfigReactor"), "configIs", MOUNTED(fhrpConfig)},
+    {OF_VRRP("aradVirtualRmacConfigReactor"), "mlagConfigIs", MOUNTED(mlagConfig)},
+    {OF_THE_AGENT, "qosStatusIs", MOUNTED(qosStatus)},
+    {OF_THE_AGENT, "globalLagHashingIs", globalLagHashing},
 };
 // clang-format on
 
+#undef OF_THE_AGENT
 #undef OF_VRRP
 #undef OF_AGENT
 #undef OF_CREATOR
@@ -115,6 +127,7 @@ void repointInput(Run& run, Dice& dice) {
     return;  // Not every machine offers its writers by name.
   }
   const auto input = writer.input(*run.rig.chassis);
+  if (!input) return;
   const auto other = elsewhere ? stranger(input) : nullptr;
   // What a machine writes into the system status meanwhile is lost with the other entity. The
   // internal VLAN table elsewhere leaves the routed ports to a verification that reads the table.
