@@ -90,7 +90,9 @@ void Card::reportState() {
     publishChips();
     status()->portMapCompleteIs(true);
   }
-  status()->hwStateIs(ready() ? Cell::HwState::ready : Cell::HwState::initializing);
+  const auto state = ready() ? Cell::HwState::ready : Cell::HwState::initializing;
+  if (state == Cell::HwState::ready && status()->hwState() != state) readyAtIs(Zyl::now());
+  status()->hwStateIs(state);
 }
 
 /// The devices' names may belong to a successor once the card has left its slot.

@@ -49,6 +49,8 @@ void noticeVrrpAddresses(Run& run, Dice& dice);
 
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);
+/// Before a round is judged: the rules hold for the inputs that the machines are meant to watch.
+void pointInputsBack(Run& run);
 void repointFruConfig(Run& run, Dice& dice);
 
 // UntidyHost.cpp

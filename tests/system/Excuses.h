@@ -47,6 +47,15 @@ inline constexpr Excuse setByFirstCard{
 inline constexpr Excuse routedBefore{"a VLAN keeps the binding that one of its excuses allows"};
 inline constexpr Excuse slowStageLater{
     "the slow cards' stage completes at a pass after the normal one, or at its deadline"};
+inline constexpr Excuse normalStageAtDeadline{
+    "a stage armed by a change of stage waits for the next pass, at the latest its deadline"};
+inline constexpr Excuse egressCounterKept{
+    "a port whose chip reports no egress counter keeps the one written for it before"};
+inline constexpr Excuse emptyGroupStays{
+    "a configured cable whose published members a start pruned stays published, empty"};
+inline constexpr Excuse lastCableSplit{"a port in two cables goes with the one split last"};
+inline constexpr Excuse interruptsAtNextReady{
+    "a card ready when its machine is made gets its interrupt entries at its next ready"};
 inline constexpr Excuse slicesUnlooked{
     "the cable looks at the slices again only when a slot's information changes"};
 inline constexpr Excuse leftOnSlot{

@@ -90,7 +90,12 @@ void changeSnooping(Run& run, Dice& dice) {
   const auto status = run.rig.chassis->igmpSnoopingStatus();
   const Bridging::VlanId vlan(dice.pick(bridgedVlans));
   run.took("changes of IGMP snooping");
-  if (status->vlanStatusHas(vlan)) {
+  if (status->vlanStatusHas(vlan) && dice.oneIn(4)) {
+    // Another host may replace the entry in place, with a new entity under the same key.
+    run.tell("VLAN {}'s snooping is replaced in place", vlan);
+    run.took("snooping VLANs replaced in place");
+    status->vlanStatusIs(Bridging::IgmpSnooping::VlanStatus::VlanStatusIs(vlan));
+  } else if (status->vlanStatusHas(vlan)) {
     run.tell("VLAN {} stops snooping", vlan);
     status->vlanStatusDel(vlan);
   } else {
@@ -120,6 +125,18 @@ void changeVrrpConfig(Run& run, Dice& dice) {
   if (router && what == 1) {
     run.tell("{} loses VRRP group {}", intf, group);
     intfConfig->virtualRouterConfigDel(group);
+    return;
+  }
+  if (router && what == 2 && dice.oneIn(2)) {
+    run.tell("VRRP group {} of {} is replaced in place, with the same addresses", group, intf);
+    run.took("VRRP groups replaced in place");
+    const auto replacement =
+        Routing::Fhrp::VrrpVirtualRouterConfig::VrrpVirtualRouterConfigIs(group);
+    replacement->primaryAddrIs(router->primaryAddr());
+    for (const auto& [ip4, _] : router->secondaryAddrsIterator())
+      replacement->secondaryAddrsIs(ip4, true);
+    for (const auto& [ip6, _] : router->ip6AddrsIterator()) replacement->ip6AddrsIs(ip6, true);
+    intfConfig->virtualRouterConfigIs(replacement);
     return;
   }
   if (!router) {

@@ -16,14 +16,19 @@
 #include "entities/Qos.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
+#include "entities/VirtualCable.gen.h"
 #include "system/Excuses.h"
 #include "zyl/Activity.h"
 #include "zyl/Clock.h"
+#include "zyl/Trace.h"
 
 namespace Simulation {
 namespace {
 
-const size_t differencesTold = std::getenv("SIM_DIFFERENCES") ? 100000 : 8;
+/// SIM_DIFFERENCES=1 lists every difference that no excuse allows, =all the allowed ones too.
+const char* const differencesAsked = std::getenv("SIM_DIFFERENCES");
+const size_t differencesTold = differencesAsked ? 100000 : 8;
+const bool tellsAllowed = differencesAsked && std::string_view(differencesAsked) == "all";
 constexpr U16 firstAggregatePort = 0x8000;
 
 /// The spanning-tree state is kept outside the driver's attributes.
@@ -46,6 +51,8 @@ Lines everyOutput(const Rig& rig) {
   };
   const Zyl::GenericIf chassis = Host::byName(rig.chassis);
   add(chassis.value(), "chassis");
+  // How our host hands cards over is its own setting, not something an agent made.
+  lines.erase("chassis.handsOverCards");
   for (const char* own : {"sandDmaConfig", "sandDmaStatus", "lagStatusDir"}) add(chassis(own), own);
   add(Zyl::toValue(rig.driver), "driver");
   addForwarding(rig, lines);
@@ -63,6 +70,12 @@ std::string keyIn(const std::string& path, std::string_view collection) {
   if (at == std::string::npos) return {};
   const size_t from = at + opening.size();
   return path.substr(from, path.find(']', from) - from);
+}
+
+/// The port of a line of the spanning-tree state: its last key.
+std::string forwardingPort(const std::string& path) {
+  if (!path.starts_with("driver.forwarding[")) return {};
+  return path.substr(path.rfind('[') + 1, path.size() - path.rfind('[') - 2);
 }
 
 std::string unquoted(const std::string& text) {
@@ -181,6 +194,11 @@ Lines parsed(const std::string& text) {
   return lines;
 }
 
+/// SIM_TRACE="SandLag/3" adds the fresh start's traces to the report of a difference.
+const char* const tracedFacilities = std::getenv("SIM_TRACE");
+/// Between the outputs of the fresh start and its traces.
+constexpr std::string_view tracesFollow = "\f\n";
+
 /// The driver stand-in is one per process: the fresh start runs in a child, and the life goes on.
 std::string outputsOfFreshStart(const Rig& lived) {
   int ends[2];
@@ -189,6 +207,11 @@ std::string outputsOfFreshStart(const Rig& lived) {
   if (child == 0) {
     close(ends[0]);
     std::string text;
+    std::ostringstream traces;
+    if (tracedFacilities) {
+      Zyl::traceLevelsIs(tracedFacilities);
+      Zyl::traceStreamIs(&traces);
+    }
     try {
       const double ranFor = lived.runningFor();
       Rig fresh;
@@ -212,6 +235,7 @@ std::string outputsOfFreshStart(const Rig& lived) {
     } catch (const std::exception& raised) {
       text = std::string("!\t") + raised.what() + '\n';
     }
+    if (tracedFacilities) text += std::string(tracesFollow) + traces.str();
     for (size_t written = 0; written < text.size();) {
       const ssize_t now = write(ends[1], text.data() + written, text.size() - written);
       if (now <= 0) break;
@@ -244,8 +268,18 @@ struct Difference {
   }
 };
 
+/// The LAG routed on the VLAN of a line keyed by VLAN alone, if it is one.
+IntfId routedLagOf(const std::string& path, const IntfVlanId::Table& table) {
+  std::string vlan = keyIn(path, "driver.routedPort");
+  if (vlan.empty() && path.starts_with("sandDmaConfig.")) vlan = keyIn(path, "routedPort");
+  if (vlan.empty()) return IntfId();
+  const IntfId routed = table.routedPortName(Bridging::VlanId(static_cast<U16>(std::stoul(vlan))));
+  return isLag(routed) ? routed : IntfId();
+}
+
 /// The port or LAG that a line is about, if it names one.
-IntfId subjectOf(const std::string& path) {
+IntfId subjectOf(const std::string& path, const IntfVlanId::Table& table) {
+  if (const IntfId lag = routedLagOf(path, table); !lag.empty()) return lag;
   for (const IntfId intf : allPorts()) {
     const std::string device = intfDeviceName(intf);
     if (path.find('\'' + device + '\'') != std::string::npos ||
@@ -272,7 +306,7 @@ class Comparison {
       : rig_(rig), judge_(judge), lived_(lived), fresh_(fresh) {}
 
   const Excuse* allowed(const Difference& difference) const {
-    const IntfId subject = subjectOf(difference.path);
+    const IntfId subject = subjectOf(difference.path, *rig_.chassis->intfVlanIdTable());
     if (!subject.empty() && difference.path.starts_with("driver.") && !isLag(subject) &&
         !rig_.hasKernelDevice(subject))
       return &awaitsDevice;
@@ -282,18 +316,28 @@ class Comparison {
         const bool ofLag = subject == lag || std::ranges::count(members, subject) == 1;
         if (!ofLag) continue;
         if (waits(lag)) return &waitingKind;
-        if (subject != lag && rig_.isContested(subject)) return &contestedWinner;
-        if (subject == lag &&
-            std::ranges::any_of(members, [&](IntfId member) { return rig_.isContested(member); }))
+        if (subject != lag && isContestedOnEitherSide(subject)) return &contestedWinner;
+        if (subject == lag && std::ranges::any_of(members, [&](IntfId member) {
+              return isContestedOnEitherSide(member);
+            }))
           return &contestedWinner;
         if (isFullOnEitherSide(lag) || rig_.isFull(lag) || overflows(lag, subject))
           return &fullLagHolder;
       }
     }
     if (!difference.fresh && isLeftOnSlot(difference.path)) return &leftOnSlot;
+    if (!difference.lived && isInterruptOfCardReadyAtHandOver(difference.path))
+      return &interruptsAtNextReady;
+    if (const std::string sysPort = keyIn(difference.path, "sysStatus.statsEgressCounterId");
+        !sysPort.empty() && !difference.fresh &&
+        reportsNoEgressCounter(static_cast<U32>(std::stoul(sysPort))))
+      return &egressCounterKept;
     if (difference.path.ends_with("oldVirtualRouterMacAddress")) return &routerMacBefore;
     if (isSetByFirstCard(difference)) return &setByFirstCard;
     if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
+    if (!difference.fresh && isEmptyGroupLeft(difference.path)) return &emptyGroupStays;
+    if (isCableOutput(difference.path) && isAboutPortInTwoCables(difference.path))
+      return &lastCableSplit;
     if (isMembersOwnState(difference.path)) return &memberKeepsState;
     if (const std::string id = keyIn(difference.path, "driver.forwarding");
         id.starts_with("unheld id ") &&
@@ -302,6 +346,17 @@ class Comparison {
     if (difference.path.find(".stage['HwSyncWaitForSlowCards'].complete[") != std::string::npos &&
         !difference.lived && slowStageAwaitsDeadline())
       return &slowStageLater;
+    if (difference.path.find(".stage['HwSyncWaitNormal'].complete[") != std::string::npos &&
+        !difference.lived && slowStageAwaitsDeadline())
+      return &normalStageAtDeadline;
+    if (const std::string port = forwardingPort(difference.path);
+        !port.empty() && std::isdigit(static_cast<unsigned char>(port.front())) &&
+        judge_.plead(mapInvalid, static_cast<U16>(std::stoul(port))))
+      return &mapInvalid;
+    if (const std::string port = forwardingPort(difference.path);
+        !port.empty() && std::isdigit(static_cast<unsigned char>(port.front())) &&
+        isSentToByWaitingLag(port))
+      return &waitingKind;
     if (difference.path.ends_with("sysStatus.portMapValid") && difference.lived == "False" &&
         judge_.plead(awaitsCard))
       return &awaitsCard;
@@ -333,6 +388,31 @@ class Comparison {
           valueAt(*side, Zyl::format("chassis.sysStatus.lagStatus['{}'].lagDestId.hwLag", lag));
       if (!hardware && indexesHeld(*side) >= maxLags) return true;
       if (rig_.wantsHardware(lag) && hardware != "True") return true;
+    }
+    return false;
+  }
+
+  /// Claimed by two placed LAGs on a side: which LAGs are placed goes by the order they came in.
+  bool isContestedOnEitherSide(IntfId port) const {
+    for (const Lines* side : {&lived_, &fresh_}) {
+      U32 claims = 0;
+      for (const IntfId lag : allLags()) {
+        const auto placed =
+            valueAt(*side, Zyl::format("chassis.sysStatus.lagStatus['{}'].name", lag));
+        claims += placed && std::ranges::count(rig_.membersOf(lag), port) == 1;
+      }
+      if (claims > 1) return true;
+    }
+    return false;
+  }
+
+  /// A software LAG sends to one of its members' ports: a waiting LAG's state may be there.
+  bool isSentToByWaitingLag(const std::string& port) const {
+    for (const IntfId lag : allLags()) {
+      if (!waits(lag)) continue;
+      const std::string destination =
+          Zyl::format("chassis.sysStatus.lagStatus['{}'].lagDestId.systemPhyPortId", lag);
+      if (valueAt(lived_, destination) == port || valueAt(fresh_, destination) == port) return true;
     }
     return false;
   }
@@ -372,6 +452,32 @@ class Comparison {
     return false;
   }
 
+  /// A port in two cables, or a cable that holds one: the cable split last holds the port.
+  bool isAboutPortInTwoCables(const std::string& path) const {
+    std::map<IntfId, U32> cables;
+    for (const auto& [_, group] : rig_.chassis->vcableConfig()->groupsIterator()) {
+      for (const auto& [port, _] : group->vcableIntfIterator()) ++cables[port];
+    }
+    const std::string mux = unquoted(keyIn(path, "chassis.vcableStatus.groups"));
+    for (const auto& [port, count] : cables) {
+      if (count < 2) continue;
+      if (path.find('\'' + Zyl::text(port) + '\'') != std::string::npos) return true;
+      const auto group = mux.empty() ? nullptr : rig_.chassis->vcableConfig()->groups(IntfId(mux));
+      if (group && group->vcableIntfHas(port)) return true;
+    }
+    return false;
+  }
+
+  /// A published group that a start has pruned of every member stays while it is configured.
+  bool isEmptyGroupLeft(const std::string& path) const {
+    const std::string group = keyIn(path, "chassis.vcableStatus.groups");
+    if (group.empty() || !(path.ends_with("].name") || path.ends_with("].muxIntf"))) return false;
+    const std::string members = "chassis.vcableStatus.groups[" + group + "].vcableIntf[";
+    const auto next = lived_.lower_bound(members);
+    const bool empty = next == lived_.end() || !next->first.starts_with(members);
+    return empty && rig_.chassis->vcableConfig()->groupsHas(IntfId(unquoted(group)));
+  }
+
   static bool isCableOutput(const std::string& path) {
     for (const char* part : {"chassis.vcableStatus.", "driver.vcableTpid", "chassis.vtConfig.",
                              "chassis.vtStatus.", "driver.muxId["}) {
@@ -383,8 +489,7 @@ class Comparison {
   /// A member's own system port keeps the state last written for it until it leaves its LAG, and
   /// joining writes nothing: a fresh start may write the configured state before the port joins.
   bool isMembersOwnState(const std::string& path) const {
-    if (!path.starts_with("driver.forwarding[")) return false;
-    const std::string number = path.substr(path.rfind('[') + 1, path.size() - path.rfind('[') - 2);
+    const std::string number = forwardingPort(path);
     if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.front()))) return false;
     const SystemPhyPortId sysPort(static_cast<U16>(std::stoul(number)));
     const IntfId intf = rig_.status->intfName(sysPort);
@@ -414,6 +519,30 @@ class Comparison {
       }
     }
     return used;
+  }
+
+  /// A card ready when its machine was made gets its chips' interrupt entries at its next ready.
+  bool isInterruptOfCardReadyAtHandOver(const std::string& path) const {
+    const std::string chip = unquoted(keyIn(path, "sandInterruptStatus.sandInterrupt"));
+    if (chip.empty()) return false;
+    for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+      if (!chip.starts_with(card->name() + '/')) continue;
+      return card->cellSm() && card->status()->hwState() == Cell::HwState::ready &&
+             card->readyAt() <= card->handedOverAt();
+    }
+    return false;
+  }
+
+  /// A ready chip's port that reports no egress counter leaves what was written for the port.
+  bool reportsNoEgressCounter(U32 sysPort) const {
+    for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+      if (card->status()->hwState() != Cell::HwState::ready) continue;
+      for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
+        const auto port = fap->portStatus(SystemPhyPortId(static_cast<U16>(sysPort)));
+        if (port && port->statsEgressCounterId().isNull()) return true;
+      }
+    }
+    return false;
   }
 
   bool isMappedClass(U32 tc) const {
@@ -513,12 +642,16 @@ std::vector<Difference> differencesOf(const Lines& lived, const Lines& fresh) {
 
 void checkFreshStartAgrees(const Rig& rig, Judge& judge) {
   const Lines lived = NamedForm(everyOutput(rig)).lines();
-  const Lines fresh = NamedForm(parsed(outputsOfFreshStart(rig))).lines();
+  const std::string outputs = outputsOfFreshStart(rig);
+  const size_t tracesAt = outputs.find(tracesFollow);
+  const Lines fresh = NamedForm(parsed(outputs.substr(0, tracesAt))).lines();
   const Comparison comparison(rig, judge, lived, fresh);
   std::string unexplained;
+  std::string allowed;
   size_t count = 0;
   for (const Difference& difference : differencesOf(lived, fresh)) {
     if (const Excuse* excuse = comparison.allowed(difference)) {
+      if (tellsAllowed) allowed += Zyl::format("\n    {} ({})", difference.text(), excuse->reason);
       judge.expect("a fresh start on the same inputs makes the same", false)
           .unlessNow(*excuse, true)
           .about("");
@@ -526,8 +659,13 @@ void checkFreshStartAgrees(const Rig& rig, Judge& judge) {
     }
     if (++count <= differencesTold) unexplained += "\n    " + difference.text();
   }
+  const std::string traces =
+      tracesAt == std::string::npos
+          ? std::string()
+          : "\nThe fresh start's traces:\n" + outputs.substr(tracesAt + tracesFollow.size());
   judge.expect("a fresh start on the same inputs makes the same", count == 0)
-      .about("{} differences:{}", count, unexplained);
+      .about("{} differences:{}{}{}", count, unexplained,
+             allowed.empty() ? "" : "\nAllowed:" + allowed, traces);
 }
 
 }  // namespace Simulation

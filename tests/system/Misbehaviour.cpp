@@ -58,6 +58,7 @@ void pullMisbehavingCards(Run& run) {
     if (!run.rig.chassis->cardHas(Fru::SlotId(slot))) continue;
     run.tell("pull Linecard{}, which published what it should not", slot);
     run.rig.chassis->pullCard(slot);
+    run.noteSlotChanges();
   }
 }
 

@@ -40,6 +40,14 @@ struct Writer {
                                    : Zyl::Value();                                  \
   },                                                                                \
       machine, "inputs of " machine " re-pointed by name"
+#define OF_THE_AGENT                                                                   \
+  [](Host::Chassis& chassis) -> Zyl::Value {                                           \
+    return chassis.agentSm() ? Host::byName(chassis.agentSm()).value() : Zyl::Value(); \
+  },                                                                                   \
+      "the agent", "inputs of the agent re-pointed by name"
+Zyl::Ptr<Zyl::Entity> globalLagHashing(Host::Chassis& chassis) {
+  return chassis.sysCliConfig()->globalLagHashing();
+}
 
 // clang-format off
 constexpr Writer writers[] = {
@@ -66,9 +74,13 @@ constexpr Writer writers[] = {
     {OF_VRRP("aradVirtualRmacStatusReactor"), "vrMacStatusIs", MOUNTED(vrMacStatus)},
     {OF_VRRP("aradVirtualRmacStatusReactor"), "mlagStatusIs", MOUNTED(mlagStatus)},
     {OF_VRRP("aradVirtualRmacConfigReactor"), "configIs", MOUNTED(fhrpConfig)},
+    {OF_VRRP("aradVirtualRmacConfigReactor"), "mlagConfigIs", MOUNTED(mlagConfig)},
+    {OF_THE_AGENT, "qosStatusIs", MOUNTED(qosStatus)},
+    {OF_THE_AGENT, "globalLagHashingIs", globalLagHashing},
 };
 // clang-format on
 
+#undef OF_THE_AGENT
 #undef OF_VRRP
 #undef OF_AGENT
 #undef OF_CREATOR
@@ -83,11 +95,28 @@ Zyl::Ptr<Zyl::Entity> stranger(const Zyl::Ptr<Zyl::Entity>& input) {
   }
 }
 
+/// Points the input back at what it is meant to watch, on whichever machine holds it now.
+void pointBack(Run& run, const Writer& writer) {
+  if (run.rig.phase() == Rig::Phase::stopped) return;
+  const Zyl::Value found = writer.machine(*run.rig.chassis);
+  if (found.isNone()) return;
+  run.tell("point {}'s {} back", writer.machineName, writer.name);
+  const Zyl::GenericIf machine(found);
+  machine(writer.name, writer.input(*run.rig.chassis));
+}
+
 }  // namespace
 
+void pointInputsBack(Run& run) {
+  if (run.pointedElsewhere) pointBack(run, writers[*std::exchange(run.pointedElsewhere, {})]);
+}
+
 void repointInput(Run& run, Dice& dice) {
-  const Writer& writer = dice.pick(writers);
+  if (run.pointedElsewhere) return pointInputsBack(run);
+  const size_t index = dice.below(std::size(writers));
+  const Writer& writer = writers[index];
   const bool elsewhere = dice.oneIn(3);
+  const bool forAWhile = dice.oneIn(2);
   if (run.rig.phase() == Rig::Phase::stopped) return;
   const Zyl::Value found = writer.machine(*run.rig.chassis);
   if (found.isNone()) return;
@@ -98,7 +127,19 @@ void repointInput(Run& run, Dice& dice) {
     return;  // Not every machine offers its writers by name.
   }
   const auto input = writer.input(*run.rig.chassis);
+  if (!input) return;
   const auto other = elsewhere ? stranger(input) : nullptr;
+  // What a machine writes into the system status meanwhile is lost with the other entity. The
+  // internal VLAN table elsewhere leaves the routed ports to a verification that reads the table.
+  if (other && forAWhile && input != run.rig.status &&
+      input != run.rig.chassis->intfVlanIdTable()) {
+    run.took("inputs re-pointed by name at another entity for a while");
+    run.took(writer.kind);
+    run.tell("point {}'s {} at another entity for a while", writer.machineName, writer.name);
+    machine(writer.name, other);
+    run.pointedElsewhere = index;
+    return;
+  }
   if (other) {
     run.took("inputs re-pointed by name at another entity and back");
     run.took(writer.kind);

@@ -21,11 +21,14 @@ using Steps = std::vector<U32>;
 
 constexpr double secondsPerStep = 0.001;
 constexpr double refusedShareOfCalls = 0.2;
-/// SIM_COMPARE=1 compares each life with fresh starts on its inputs. It is off by default while the
-/// differences that it finds on the fixed seeds are being resolved.
-const bool comparesWithFreshStart = std::getenv("SIM_COMPARE") != nullptr;
-/// Told changes between two comparisons with a fresh start, besides one after each start.
-constexpr size_t storyBetweenComparisons = 200;
+/// SIM_COMPARE=0 leaves out the comparisons of each life with fresh starts on its inputs.
+const bool comparesWithFreshStart = [] {
+  const char* setting = std::getenv("SIM_COMPARE");
+  return !setting || std::string_view(setting) != "0";
+}();
+/// Told lines at least between two comparisons with a fresh start before the last one: a fresh
+/// start costs as much as many changes.
+constexpr size_t storyBetweenComparisons = 1500;
 
 struct Recipe {
   Driver driver;
@@ -112,6 +115,7 @@ std::optional<Outcome> attempt(const Recipe& recipe, Tally& tally, Play play) {
   Failure failure;
   try {
     play(run);
+    run.lastRound = true;
     run.check();
     return std::nullopt;
   } catch (const Failure& broken) {
@@ -164,7 +168,7 @@ void Run::take(U32 step) {
   Dice dice(step);
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
-  if (comparesWithFreshStart) noteSlotChanges();
+  noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
 }
@@ -177,6 +181,8 @@ void Run::buildAgent(bool slowCopier) {
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
   rig.buildAgent();
   builtSinceComparison = true;
+  // A new cable looks at every slice.
+  slicesAtSlotChange = slices();
   const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
   if (slowCopier) copier("backlogQuantumIs", 0.0);
 }
@@ -191,11 +197,13 @@ void Run::check() {
   if (rig.phase() == Rig::Phase::stopped) buildAgent(/*slowCopier=*/false);
   if (rig.phase() == Rig::Phase::built) initAgent();
   handOverHeldCards(*this);
+  pointInputsBack(*this);
   if (!misbehaving.empty()) checkBesideMisbehavingCards();
   pullMisbehavingCards(*this);
   grantExcuses(rig, judge);
   tell("settle and check");
   rig.settle();
+  noteSlotChanges();
   grantExcuses(rig, judge);
 
   checkNothingEscaped(judge);
@@ -222,29 +230,35 @@ void Run::check() {
 
 /// The cable looks at the slice directory when a slot's information changes, and only then.
 void Run::noteSlotChanges() {
-  std::string information;
+  if (!comparesWithFreshStart || driver != Driver::reliable) return;
+  SlotInformation information;
   for (const auto& [name, info] : rig.status->slotInfoIterator()) {
-    information +=
-        Zyl::format("{} {} {} {};", name, info.slotState(), info.genIdTime(), info.cardGenIdTime());
+    information.emplace_back(name, static_cast<int>(info.slotState()), info.genIdTime(),
+                             info.cardGenIdTime());
   }
   if (information == slotInformation) return;
   slotInformation = information;
   slicesAtSlotChange = slices();
 }
 
-std::set<std::string> Run::slices() const {
-  std::set<std::string> names;
-  for (const auto& [name, _] : rig.chassis->vcableSliceConfigDir()->entityPtrIterator()) {
-    names.insert(name);
+/// By entity: a slice that went and came back under its name is another one.
+Run::Slices Run::slices() const {
+  Slices slices;
+  for (const auto& [name, slice] : rig.chassis->vcableSliceConfigDir()->entityPtrIterator()) {
+    slices.emplace(name, slice);
   }
-  return names;
+  return slices;
 }
 
-/// After each start has settled and now and then in between: a later change may heal what an
-/// earlier one broke.
+/// After a start has settled, when much has been told since the last time, and at the end of the
+/// life: a later change may heal what an earlier one broke.
 void Run::compareWithFreshStart() {
   if (!comparesWithFreshStart) return;
-  if (!builtSinceComparison && story.size() < toldAtComparison + storyBetweenComparisons) return;
+  if (!lastRound &&
+      (!builtSinceComparison || story.size() < toldAtComparison + storyBetweenComparisons))
+    return;
+  // An agent whose limits are away waits for them: it has not settled.
+  if (limitsAway(rig)) return;
   builtSinceComparison = false;
   toldAtComparison = story.size();
   took("comparisons with a fresh start on the same inputs");
@@ -258,6 +272,7 @@ void Run::checkBesideMisbehavingCards() {
   grantExcuses(rig, judge);
   tell("settle and check beside the cards that published what they should not");
   rig.settle();
+  noteSlotChanges();
   grantExcuses(rig, judge);
   checkNothingEscaped(judge);
   checkIds(rig, judge);

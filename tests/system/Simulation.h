@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "system/Dice.h"
 #include "system/Judge.h"
@@ -35,7 +37,8 @@ class Run {
   void checkBesideMisbehavingCards();
   void compareWithFreshStart();
   void noteSlotChanges();
-  std::set<std::string> slices() const;
+  using Slices = std::map<std::string, Zyl::Ptr<Zyl::PtrInterface>>;
+  Slices slices() const;
   void buildAgent(bool slowCopier);
   void initAgent();
 
@@ -49,14 +52,19 @@ class Run {
   /// Whether the running agent's last word on the configured VRRP addresses was that they clash.
   bool saidVrrpIncompatible = false;
   std::function<void()> resumeTraces;
+  /// Which of the re-pointed inputs a machine watches elsewhere until it is pointed back.
+  std::optional<size_t> pointedElsewhere;
   /// The story's length at the last comparison with a fresh start, and whether the agent has been
   /// built anew since.
   size_t toldAtComparison = 0;
   /// The slices in the directory at the latest change of any slot's information, and that
   /// information.
-  std::set<std::string> slicesAtSlotChange;
-  std::string slotInformation;
+  Slices slicesAtSlotChange;
+  using SlotInformation = std::vector<std::tuple<std::string, int, double, double>>;
+  SlotInformation slotInformation;
   bool builtSinceComparison = false;
+  /// The life's last round, which is always compared with a fresh start.
+  bool lastRound = false;
 };
 
 /// Makes one random change, or none; see `Run`.
