@@ -323,6 +323,7 @@ class Comparison {
           return &contestedWinner;
         if (isFullOnEitherSide(lag) || rig_.isFull(lag) || overflows(lag, subject))
           return &fullLagHolder;
+        if (subject != lag && !difference.fresh && mayLeaveOutAfresh(lag)) return &fullLagHolder;
       }
     }
     if (!difference.fresh && isLeftOnSlot(difference.path)) return &leftOnSlot;
@@ -432,6 +433,10 @@ class Comparison {
     return std::ranges::any_of(
         rig_.membersOf(lag), [&](IntfId member) { return judge_.plead(overflowed, lag, member); });
   }
+
+  /// A fresh start claims the members in its walk's order: with more listed than there are ids,
+  /// any of them may be the one left out, and no later departure gives it one.
+  bool mayLeaveOutAfresh(IntfId lag) const { return rig_.membersOf(lag).size() > maxMembersPerLag; }
 
   /// Full on a side where the member lacks its id; the walk's order decides who is left out.
   bool isFullOnEitherSide(IntfId lag) const {
