@@ -589,7 +589,7 @@ constexpr Change changes[] = {
     {10, changeSampling}, {10, changeSnooping}, {30, changeVrrpConfig},
     {5, noticeHashingProfiles}, {5, noticeSlotHashing},
     {30, handOverLate}, {8, abortStart}, {10, forgetUnseenPortChange}, {6, restartDuringReset},
-    {10, takeLimitsAway}, {5, writeLimitsInPlace},
+    {10, takeLimitsAway}, {5, writeLimitsInPlace}, {10, answerCablesOutOfOrder},
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
 };
 // clang-format on

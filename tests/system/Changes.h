@@ -64,6 +64,9 @@ void forgetUnseenPortChange(Run& run, Dice& dice);
 void restartDuringReset(Run& run, Dice& dice);
 void takeLimitsAway(Run& run, Dice& dice);
 void writeLimitsInPlace(Run& run, Dice& dice);
+void answerCablesOutOfOrder(Run& run, Dice& dice);
+/// Before a round is judged: the rules hold once the cable's neighbours have answered.
+void answerHeldCableRequests(Run& run);
 
 // Tampering.cpp
 void tamper(Run& run, Dice& dice);

@@ -198,6 +198,7 @@ void Run::check() {
   if (rig.phase() == Rig::Phase::built) initAgent();
   handOverHeldCards(*this);
   pointInputsBack(*this);
+  answerHeldCableRequests(*this);
   if (!misbehaving.empty()) checkBesideMisbehavingCards();
   pullMisbehavingCards(*this);
   grantExcuses(rig, judge);

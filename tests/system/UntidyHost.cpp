@@ -2,6 +2,7 @@
 
 #include "agent/AgentSm.gen.h"
 #include "chassis/ByName.h"
+#include "chassis/VcableSimulator.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "system/Changes.h"
 #include "system/Excuses.h"
@@ -133,6 +134,33 @@ void restartDuringReset(Run& run, Dice&) {
   run.rig.chassis->stopAgent();
   run.buildAgent(/*slowCopier=*/false);
   run.initAgent();
+}
+
+/// The slices and the forwarding side answer in their own time: one holds its answers back while
+/// the others answer.
+void answerCablesOutOfOrder(Run& run, Dice& dice) {
+  const auto cables = run.rig.chassis->vcableSimulator();
+  std::vector<Zyl::Ptr<Host::VcableResponder>> responders{cables->translator()};
+  for (const auto& [_, slice] : cables->sliceIterator()) responders.push_back(slice);
+  const auto responder = responders[dice.below(responders.size())];
+  const std::string name =
+      responder == cables->translator()
+          ? std::string("the VLAN translation")
+          : Zyl::format("{}'s slice",
+                        Zyl::GenericIf(Host::byName(responder))("name").as<std::string>());
+  run.tell("{} {}", name, responder->stalled() ? "answers again" : "holds its answers back");
+  if (!responder->stalled()) run.took("cable requests answered out of order");
+  responder->stalledIs(!responder->stalled());
+}
+
+void answerHeldCableRequests(Run& run) {
+  const auto cables = run.rig.chassis->vcableSimulator();
+  bool held = cables->translator()->stalled();
+  for (const auto& [_, slice] : cables->sliceIterator()) held |= slice->stalled();
+  if (!held) return;
+  run.tell("the cable's neighbours answer all that they held back");
+  cables->translator()->stalledIs(false);
+  for (const auto& [_, slice] : cables->sliceIterator()) slice->stalledIs(false);
 }
 
 }  // namespace Simulation
