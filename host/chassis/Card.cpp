@@ -83,6 +83,10 @@ void Card::greetAgent() {
   if (portChangeUnseen()) signalPortChange();
 }
 
+void Card::noteConfigured() {
+  if (sandConfig()->complete() && configuredAt() < 0) configuredAtIs(Zyl::now());
+}
+
 void Card::reportState() {
   if (!status()->portMapComplete()) {
     // A real card answers from another process, and so never while its machine is being built.

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "entities/SandConfig.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
@@ -128,23 +130,26 @@ void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbe
   }
 }
 
-/// A card that answers resets has carried out each one it was asked for by the time it is asked the
-/// next; a silent one stays asked, and the reset goes on without it once its time is up. A card
-/// handed over after the reset began is given its generation as already asked.
+/// A reset asks so many fabric cards at a time, whatever restarts come in between. A silent card
+/// stays asked until the reset's time is up, and a card that an agent configures for the first time
+/// after the reset began starts out asked.
 void checkFabricResets(const Rig& rig, Judge& judge) {
+  const U32 generation = rig.status->fabricResetGenId();
+  if (generation == rig.status->fabricResetGenIdCompleted()) return;
   U32 asked = 0;
   std::string cards;
   const double began = rig.status->fabricResetLastOccurred();
   for (const U32 slot : fabricSlots) {
     const auto card = rig.chassis->card(Fru::SlotId(slot));
-    if (!card || !card->acknowledgesResets() || card->handedOverAt() >= began) continue;
-    const U32 given = card->sandConfig()->fabricResetGenId();
-    if (given != rig.status->fabricResetGenId() || given == card->status()->fabricResetGenId())
+    if (!card || card->configuredAt() < 0 || card->configuredAt() >= began) continue;
+    if (card->sandConfig()->fabricResetGenId() != generation ||
+        card->status()->fabricResetGenId() == generation)
       continue;
     ++asked;
     cards += card->name() + ' ';
   }
-  const U32 most = rig.chassis->sysCliConfig()->fabricResetsPerIteration();
+  // The count is compared after a card is counted, so no limit asks fewer than one.
+  const U32 most = std::max<U32>(1, rig.chassis->sysCliConfig()->fabricResetsPerIteration());
   judge.expect("at most so many fabric cards are asked to reset at a time", asked <= most)
       .about("{}of {}", cards, most);
 }
