@@ -327,8 +327,18 @@ void changeRouting(Run& run, Dice& dice) {
   const bool routing = dice.oneIn(2);
   run.tell("IPv{} routing is {}", six ? 6 : 4, routing ? "on" : "off");
   run.took("changes of the routing flags");
-  six ? run.rig.chassis->routing6Info()->routingIs(routing)
-      : run.rig.chassis->routingInfo()->routingIs(routing);
+  Host::Chassis& chassis = *run.rig.chassis;
+  const bool changes =
+      routing != (six ? chassis.routing6Info()->routing() : chassis.routingInfo()->routing());
+  const bool heard =
+      run.rig.phase() == Rig::Phase::running &&
+      !watchesElsewhere(run, "routingStatusSm", six ? "routing6InfoIs" : "routingInfoIs");
+  run.followRouterMac(
+      [&] {
+        six ? chassis.routing6Info()->routingIs(routing)
+            : chassis.routingInfo()->routingIs(routing);
+      },
+      changes && heard);
 }
 
 void changeVirtualRouterMac(Run& run, Dice& dice) {
@@ -337,7 +347,8 @@ void changeVirtualRouterMac(Run& run, Dice& dice) {
                     : Umbric::EthAddr(Zyl::format("00:1c:73:00:00:0{}", dice.below(3)));
   run.tell("the virtual router MAC is {}", mac);
   run.took("changes of the virtual router MAC");
-  run.rig.chassis->vrMacStatus()->teskVirtualMacIs(mac);
+  run.followRouterMac([&] { run.rig.chassis->vrMacStatus()->teskVirtualMacIs(mac); },
+                      /*runsHandler=*/false);
 }
 
 void changeKernelDevice(Run& run, Dice& dice) {

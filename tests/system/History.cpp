@@ -333,7 +333,9 @@ class Comparison {
         !sysPort.empty() && !difference.fresh &&
         reportsNoEgressCounter(static_cast<U32>(std::stoul(sysPort))))
       return &egressCounterKept;
-    if (difference.path.ends_with("oldVirtualRouterMacAddress")) return &routerMacBefore;
+    if (difference.path.ends_with("oldVirtualRouterMacAddress") && difference.lived &&
+        judge_.plead(routerMacBefore, unquoted(*difference.lived)))
+      return &routerMacBefore;
     if (isSetByFirstCard(difference)) return &setByFirstCard;
     if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
     if (!difference.fresh && isEmptyGroupLeft(difference.path)) return &emptyGroupStays;

@@ -95,17 +95,31 @@ Zyl::Ptr<Zyl::Entity> stranger(const Zyl::Ptr<Zyl::Entity>& input) {
   }
 }
 
+/// Any input of the routing status but the IP status runs a handler when it is pointed at another
+/// entity, and so writes the old virtual router MAC again.
+void pointAt(Run& run, const Writer& writer, const Zyl::GenericIf& machine,
+             const Zyl::Ptr<Zyl::Entity>& entity, bool another) {
+  const bool runsHandler = another && std::string_view(writer.machineName) == "routingStatusSm" &&
+                           std::string_view(writer.name) != "ipStatusIs";
+  run.followRouterMac([&] { machine(writer.name, entity); }, runsHandler);
+}
+
 /// Points the input back at what it is meant to watch, on whichever machine holds it now.
 void pointBack(Run& run, const Writer& writer) {
   if (run.rig.phase() == Rig::Phase::stopped) return;
   const Zyl::Value found = writer.machine(*run.rig.chassis);
   if (found.isNone()) return;
   run.tell("point {}'s {} back", writer.machineName, writer.name);
-  const Zyl::GenericIf machine(found);
-  machine(writer.name, writer.input(*run.rig.chassis));
+  pointAt(run, writer, Zyl::GenericIf(found), writer.input(*run.rig.chassis), /*another=*/true);
 }
 
 }  // namespace
+
+bool watchesElsewhere(const Run& run, std::string_view machine, std::string_view input) {
+  if (!run.pointedElsewhere) return false;
+  const Writer& writer = writers[*run.pointedElsewhere];
+  return writer.machineName == machine && writer.name == input;
+}
 
 void pointInputsBack(Run& run) {
   if (run.pointedElsewhere) pointBack(run, writers[*std::exchange(run.pointedElsewhere, {})]);
@@ -136,7 +150,7 @@ void repointInput(Run& run, Dice& dice) {
     run.took("inputs re-pointed by name at another entity for a while");
     run.took(writer.kind);
     run.tell("point {}'s {} at another entity for a while", writer.machineName, writer.name);
-    machine(writer.name, other);
+    pointAt(run, writer, machine, other, /*another=*/true);
     run.pointedElsewhere = index;
     return;
   }
@@ -144,13 +158,13 @@ void repointInput(Run& run, Dice& dice) {
     run.took("inputs re-pointed by name at another entity and back");
     run.took(writer.kind);
     run.tell("point {}'s {} at another entity and back", writer.machineName, writer.name);
-    machine(writer.name, other);
+    pointAt(run, writer, machine, other, /*another=*/true);
   } else {
     run.took("inputs re-pointed by name at the entity they watch");
     run.took(writer.kind);
     run.tell("point {}'s {} at what it watches", writer.machineName, writer.name);
   }
-  machine(writer.name, input);
+  pointAt(run, writer, machine, input, /*another=*/other != nullptr);
 }
 
 /// The chassis limits are the agent's from its first configuration on: another one moves no range.

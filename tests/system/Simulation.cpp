@@ -180,6 +180,7 @@ void Run::buildAgent(bool slowCopier) {
   grantExcuses(rig, judge);
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
   rig.buildAgent();
+  routerMacReplaced.reset();
   builtSinceComparison = true;
   // A new cable looks at every slice.
   slicesAtSlotChange = slices();
@@ -191,6 +192,8 @@ void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
   rig.chassis->initAgent();
+  // The start runs every handler of the routing status.
+  routerMacReplaced.reset();
 }
 
 void Run::check() {
@@ -265,6 +268,7 @@ void Run::compareWithFreshStart() {
   took("comparisons with a fresh start on the same inputs");
   noteSlotChanges();
   if (slices() != slicesAtSlotChange) judge.grant(slicesUnlooked);
+  if (routerMacReplaced) judge.grant(routerMacBefore, Zyl::text(*routerMacReplaced));
   checkFreshStartAgrees(rig, judge);
 }
 

@@ -41,6 +41,8 @@ class Run {
   Slices slices() const;
   void buildAgent(bool slowCopier);
   void initAgent();
+  /// Makes a change that may run a handler of the routing status (`runsHandler`: certainly).
+  void followRouterMac(const std::function<void()>& event, bool runsHandler);
 
   const Driver driver;
   Tally& tally;
@@ -52,6 +54,8 @@ class Run {
   /// Whether the running agent's last word on the configured VRRP addresses was that they clash.
   bool saidVrrpIncompatible = false;
   std::function<void()> resumeTraces;
+  /// The new MAC that the routing status last replaced, while none of its handlers has run since.
+  std::optional<Umbric::EthAddr> routerMacReplaced;
   /// Which of the re-pointed inputs a machine watches elsewhere until it is pointed back.
   std::optional<size_t> pointedElsewhere;
   /// The story's length at the last comparison with a fresh start, and whether the agent has been
