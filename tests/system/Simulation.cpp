@@ -28,7 +28,7 @@ const bool comparesWithFreshStart = [] {
 }();
 /// Told lines at least between two comparisons with a fresh start before the last one: a fresh
 /// start costs as much as many changes.
-constexpr size_t storyBetweenComparisons = 1500;
+constexpr size_t storyBetweenComparisons = 800;
 
 struct Recipe {
   Driver driver;
