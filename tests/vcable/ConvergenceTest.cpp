@@ -145,12 +145,6 @@ TEST_F(VcableConvergence, WhatIsConfiguredEndsUpPublishedAndNothingElse) {
   }
 }
 
-}  // namespace
-}  // namespace Testing
-
-namespace Testing {
-namespace {
-
 TEST_F(VcableConvergence, AnswersInAnyOrderEndWhereAFreshAgentStarts) {
   simulator->translator()->stalledIs(true);
   for (int round = 0; round < 300 && !HasFailure(); ++round) {
