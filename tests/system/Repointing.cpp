@@ -96,11 +96,14 @@ Zyl::Ptr<Zyl::Entity> stranger(const Zyl::Ptr<Zyl::Entity>& input) {
 }
 
 /// Any input of the routing status but the IP status runs a handler when it is pointed at another
-/// entity, and so writes the old virtual router MAC again.
+/// entity than it watches, and so writes the old virtual router MAC again.
 void pointAt(Run& run, const Writer& writer, const Zyl::GenericIf& machine,
-             const Zyl::Ptr<Zyl::Entity>& entity, bool another) {
-  const bool runsHandler = another && std::string_view(writer.machineName) == "routingStatusSm" &&
-                           std::string_view(writer.name) != "ipStatusIs";
+             const Zyl::Ptr<Zyl::Entity>& entity) {
+  const std::string_view setter = writer.name;
+  const bool routingStatus =
+      std::string_view(writer.machineName) == "routingStatusSm" && setter != "ipStatusIs";
+  const std::string watched(setter.substr(0, setter.size() - std::string_view("Is").size()));
+  const bool runsHandler = routingStatus && !(machine(watched) == Zyl::toValue(entity));
   run.followRouterMac([&] { machine(writer.name, entity); }, runsHandler);
 }
 
@@ -110,7 +113,7 @@ void pointBack(Run& run, const Writer& writer) {
   const Zyl::Value found = writer.machine(*run.rig.chassis);
   if (found.isNone()) return;
   run.tell("point {}'s {} back", writer.machineName, writer.name);
-  pointAt(run, writer, Zyl::GenericIf(found), writer.input(*run.rig.chassis), /*another=*/true);
+  pointAt(run, writer, Zyl::GenericIf(found), writer.input(*run.rig.chassis));
 }
 
 }  // namespace
@@ -150,7 +153,7 @@ void repointInput(Run& run, Dice& dice) {
     run.took("inputs re-pointed by name at another entity for a while");
     run.took(writer.kind);
     run.tell("point {}'s {} at another entity for a while", writer.machineName, writer.name);
-    pointAt(run, writer, machine, other, /*another=*/true);
+    pointAt(run, writer, machine, other);
     run.pointedElsewhere = index;
     return;
   }
@@ -158,13 +161,13 @@ void repointInput(Run& run, Dice& dice) {
     run.took("inputs re-pointed by name at another entity and back");
     run.took(writer.kind);
     run.tell("point {}'s {} at another entity and back", writer.machineName, writer.name);
-    pointAt(run, writer, machine, other, /*another=*/true);
+    pointAt(run, writer, machine, other);
   } else {
     run.took("inputs re-pointed by name at the entity they watch");
     run.took(writer.kind);
     run.tell("point {}'s {} at what it watches", writer.machineName, writer.name);
   }
-  pointAt(run, writer, machine, input, /*another=*/other != nullptr);
+  pointAt(run, writer, machine, input);
 }
 
 /// The chassis limits are the agent's from its first configuration on: another one moves no range.
