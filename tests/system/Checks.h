@@ -39,6 +39,17 @@ bool isContestedDestination(const Rig& rig, U16 sysPort);
 // PublishedChecks.cpp
 /// PIM's VLANs, the virtual cables, the slots' LAG hashing, sampling and snooping.
 void checkPublished(const Rig& rig, Judge& judge);
+/// `replaced`: the MAC that the routing status last replaced, while none of its handlers has run.
+void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAddr> replaced);
+
+// CableChecks.cpp
+/// The TPID that the slices take and report; `looked`: the slices that the cable last gave it to.
+void checkTpid(const Rig& rig, Judge& judge,
+               const std::map<std::string, Zyl::Ptr<Zyl::PtrInterface>>& looked);
+/// The cables' devices.
+void checkVcableDevs(const Rig& rig, Judge& judge);
+/// The programmed TPID, and the LAGs' mux ids.
+void checkCableDriver(const Rig& rig, Judge& judge);
 
 // AgentChecks.cpp
 void checkNothingEscaped(Judge& judge);

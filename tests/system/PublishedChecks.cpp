@@ -1,5 +1,6 @@
 // What the agent publishes for others, from the inputs alone.
 
+#include "agent/AgentSm.gen.h"
 #include "entities/Bridging.gen.h"
 #include "entities/Ip.gen.h"
 #include "entities/MrouteLib.gen.h"
@@ -8,6 +9,7 @@
 #include "entities/SandRouting.gen.h"
 #include "entities/Sflow.gen.h"
 #include "entities/VirtualCable.gen.h"
+#include "routing/IgmpSnooping.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 
@@ -153,7 +155,37 @@ void checkSnooping(const Rig& rig, Judge& judge) {
       .about("{} VLANs snoop", snooping);
 }
 
+/// The oldest chip decides which multicast the processor forwards and floods; IGMP it floods on
+/// any chip.
+void checkIgmpFlags(const Rig& rig, Judge& judge) {
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  if (!agent || !agent->schanAccelIgmpSnoopingStatusDirSm()) return;
+  const auto flags = agent->schanAccelIgmpSnoopingStatusDirSm()->igmpSnoopingHwConfig();
+  if (!flags) return;
+  const bool petraA = rig.status->oldestFapInSystem() == FapType::petraA;
+  judge
+      .expect("the IGMP hardware flags follow the oldest chip",
+              flags->pimSwForwarding() == petraA &&
+                  flags->linkLocalMulticastSwForwarding() == petraA &&
+                  flags->igmpSwFloodingWhenSnoopingDisabled() &&
+                  flags->pimSwFloodingWhenSnoopingDisabled() == petraA &&
+                  flags->linkLocalMulticastSwFloodingWhenSnoopingDisabled() == petraA)
+      .about("for {}: {} {} {} {} {}", rig.status->oldestFapInSystem(), flags->pimSwForwarding(),
+             flags->linkLocalMulticastSwForwarding(), flags->igmpSwFloodingWhenSnoopingDisabled(),
+             flags->pimSwFloodingWhenSnoopingDisabled(),
+             flags->linkLocalMulticastSwFloodingWhenSnoopingDisabled());
+}
+
 }  // namespace
+
+void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAddr> replaced) {
+  const auto published = rig.chassis->sandVirtualRouterStatus();
+  const Umbric::EthAddr old = replaced ? *replaced : published->virtualRouterMacAddress();
+  judge
+      .expect("the old virtual router MAC is the one before the latest change, until anything runs",
+              published->oldVirtualRouterMacAddress() == old)
+      .about("{} for {}", published->oldVirtualRouterMacAddress(), old);
+}
 
 void checkSampling(const Rig& rig, Judge& judge) {
   const U32 request = rig.chassis->sflowHwConfig()->sampleRate();
@@ -173,8 +205,10 @@ void checkPublished(const Rig& rig, Judge& judge) {
   checkHashing(rig, judge);
   checkSampleRate(rig, judge);
   checkSnooping(rig, judge);
+  checkIgmpFlags(rig, judge);
   checkPim(rig, judge);
   checkCables(rig, judge);
+  checkVcableDevs(rig, judge);
 }
 
 }  // namespace Simulation

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "chassis/ByName.h"
+#include "entities/VirtualCable.gen.h"
 #include "support/Observe.h"
 #include "system/Changes.h"
 #include "system/Checks.h"
@@ -221,6 +222,8 @@ void Run::check() {
   checkFabricResets(rig, judge);
   checkLagDestinations(rig, judge);
   checkPublished(rig, judge);
+  checkTpid(rig, judge, slicesAtTpidLook);
+  checkOldRouterMac(rig, judge, routerMacReplaced);
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
     checkSampling(rig, judge);
@@ -234,7 +237,11 @@ void Run::check() {
 
 /// The cable looks at the slice directory when a slot's information changes, and only then.
 void Run::noteSlotChanges() {
-  if (!comparesWithFreshStart || driver != Driver::reliable) return;
+  // The cable gives the slices the TPID when it changes, and when a slot's information does.
+  if (const U16 tpid = rig.chassis->vcableConfig()->tpid(); tpid != tpidAtLook) {
+    tpidAtLook = tpid;
+    slicesAtTpidLook = slices();
+  }
   SlotInformation information;
   for (const auto& [name, info] : rig.status->slotInfoIterator()) {
     information.emplace_back(name, static_cast<int>(info.slotState()), info.genIdTime(),
@@ -243,6 +250,7 @@ void Run::noteSlotChanges() {
   if (information == slotInformation) return;
   slotInformation = information;
   slicesAtSlotChange = slices();
+  slicesAtTpidLook = slicesAtSlotChange;
 }
 
 /// By entity: a slice that went and came back under its name is another one.

@@ -67,6 +67,9 @@ class Run {
   using SlotInformation = std::vector<std::tuple<std::string, int, double, double>>;
   SlotInformation slotInformation;
   bool builtSinceComparison = false;
+  /// The slices in the directory when the cable last gave them the TPID, and that TPID.
+  Slices slicesAtTpidLook;
+  U16 tpidAtLook = 0;
   /// The life's last round, which is always compared with a fresh start.
   bool lastRound = false;
 };
