@@ -119,6 +119,7 @@ class NamedForm {
       }
     }
     for (const auto& [path, value] : lines) add(lines, path, value);
+    addMacTableUpdater(lines);
   }
 
   const Lines& lines() const { return named_; }
@@ -166,6 +167,23 @@ class NamedForm {
     } else {
       named_[path] = value;
     }
+  }
+
+  /// Which capable card updates the MAC table goes by the order the cards came in: what compares
+  /// is how many cards are flagged, and whether the status names one of them.
+  void addMacTableUpdater(const Lines& lines) {
+    const std::string suffix = ".sandConfig.macTableUpdater";
+    const auto named = lines.find("chassis.sysStatus.macTableUpdater");
+    U32 flagged = 0;
+    bool namedFlagged = false;
+    for (const auto& [path, value] : lines) {
+      if (!path.ends_with(suffix) || value != "True") continue;
+      ++flagged;
+      namedFlagged |= named != lines.end() &&
+                      unquoted(named->second) == path.substr(0, path.size() - suffix.size());
+    }
+    named_["cards.macTableUpdater"] =
+        Zyl::format("{} flagged{}", flagged, namedFlagged ? ", the named one among them" : "");
   }
 
   /// A member entry that asks for its removal says no more than no entry.
