@@ -554,7 +554,7 @@ void restartUnchanged(Run& run, Dice&) {
   if (!isFitForHitlessRestart(run.rig)) return;
   run.tell("restart over the same inputs");
   checkHitlessRestart(run.rig, run.judge);
-  run.routerMacReplaced.reset();  // The start runs every handler of the routing status.
+  run.noteAgentStarted();
   run.check();
 }
 
