@@ -176,6 +176,35 @@ void checkIgmpFlags(const Rig& rig, Judge& judge) {
              flags->linkLocalMulticastSwFloodingWhenSnoopingDisabled());
 }
 
+/// The chip's own table: the rates that Petra can sample at, and the register value of each.
+constexpr std::array<std::pair<U32, U32>, 30> petraRates{{
+    {1, 4000},       {7895, 538000},  {17181, 250000}, {20116, 214000}, {25026, 172000},
+    {29995, 144000}, {35019, 123700}, {39909, 108000}, {42961, 100000}, {45661, 95000},
+    {49968, 86000},  {55085, 78000},  {61044, 71500},  {64977, 66000},  {70905, 61500},
+    {75675, 57500},  {80028, 54000},  {85609, 50000},  {90329, 49000},  {100729, 44000},
+    {202136, 21500}, {300830, 14500}, {411585, 10500}, {491351, 9000},  {600479, 7250},
+    {699158, 6275},  {800363, 5525},  {906322, 4525},  {999518, 4450},  {1092840, 4000},
+}};
+
+/// Petra samples at the fastest rate of its table that is not above the request.
+std::pair<U32, U32> petraRateFor(U32 request) {
+  std::pair<U32, U32> row = petraRates.front();
+  for (const auto& candidate : petraRates) {
+    if (candidate.first <= request) row = candidate;
+  }
+  return row;
+}
+
+/// Arad samples one in a whole number of 65535ths, rounded up when the remainder exceeds it.
+U32 aradRateFor(U32 request) {
+  constexpr U32 fastest = 32767;
+  constexpr U32 span = 65535;
+  if (request > fastest) return fastest;
+  U32 samples = span / request;
+  if (span % request > samples) ++samples;
+  return span / samples;
+}
+
 }  // namespace
 
 void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAddr> replaced) {
@@ -190,14 +219,23 @@ void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAd
 void checkSampling(const Rig& rig, Judge& judge) {
   const U32 request = rig.chassis->sflowHwConfig()->sampleRate();
   if (request == 0) return;
-  for (const FapType type : {FapType::petraB, FapType::arad}) {
+  const auto [petraRate, registerValue] = petraRateFor(request);
+  for (const auto& [type, hwRate] :
+       {std::pair{FapType::petraB, petraRate}, std::pair{FapType::arad, aradRateFor(request)}}) {
     const SandDmaSflowRate rate = rig.driver->sflowRate(type);
     judge
-        .expect("the driver samples at the rate that is set",
-                rate.swSampleRate() == request && rate.hwSampleRate() > 0 &&
-                    rate.hwSampleRate() <= request + 1)
-        .about("{} at {} and {} for {}", type, rate.swSampleRate(), rate.hwSampleRate(), request);
+        .expect("the driver samples at the chip's rate for the request",
+                rate.swSampleRate() == request && rate.hwSampleRate() == hwRate)
+        .about("{} at {} and {} for {}, not {}", type, rate.swSampleRate(), rate.hwSampleRate(),
+               request, hwRate);
   }
+  // A register value set by hand stands until the next request.
+  if (rig.chassis->sysCliConfig()->wredSampleRateRegVal() != 0) return;
+  const U32 published = rig.status->sflowHwSampleRateRegisterValue();
+  judge
+      .expect("the sampling register holds the table's value for the rate",
+              published == registerValue)
+      .about("{} for {} at {}", published, registerValue, petraRate);
 }
 
 void checkPublished(const Rig& rig, Judge& judge) {
