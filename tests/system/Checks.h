@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "monitor/SandMonitorSm.gen.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
 
@@ -50,6 +51,21 @@ void checkTpid(const Rig& rig, Judge& judge,
 void checkVcableDevs(const Rig& rig, Judge& judge);
 /// The programmed TPID, and the LAGs' mux ids.
 void checkCableDriver(const Rig& rig, Judge& judge);
+
+// FabricChecks.cpp
+/// What the fabric monitor had done at the last look.
+struct FabricWatch {
+  Zyl::Link<SandMonitorSm> monitor;
+  U32 generation = 0;
+  U32 asked = 0;
+  const void* requests = nullptr;
+  double lastCompleted = 0;
+  double lastCause = 0;
+  double interval = 0;
+};
+/// Judges a reset that began since the last look; after every change, as a reset is an action.
+void watchFabricResets(const Rig& rig, Judge& judge, FabricWatch& watch);
+void checkResetInterval(const Rig& rig, Judge& judge);
 
 // AgentChecks.cpp
 void checkNothingEscaped(Judge& judge);

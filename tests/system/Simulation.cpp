@@ -169,6 +169,7 @@ void Run::take(U32 step) {
   Dice dice(step);
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
+  watchFabricResets(rig, judge, fabricWatch);
   noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
@@ -226,6 +227,8 @@ void Run::check() {
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
   checkFabricResets(rig, judge);
+  watchFabricResets(rig, judge, fabricWatch);
+  checkResetInterval(rig, judge);
   checkLagDestinations(rig, judge);
   checkPublished(rig, judge);
   checkTpid(rig, judge, slicesAtTpidLook);
