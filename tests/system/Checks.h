@@ -25,8 +25,10 @@ void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbe
 
 // VrrpChecks.cpp
 void checkVrrp(const Rig& rig, Judge& judge);
-/// `saidIncompatible`: what the agent's last word on the configured addresses was.
-void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible);
+/// `saidIncompatible`, `saidIgnored`: what the agent's last word on the configured addresses was,
+/// and on whether VRRP gives way to another feature.
+void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible, bool saidIgnored);
+void checkPeerRouterMac(const Rig& rig, Judge& judge, bool driverToo);
 
 // DriverChecks.cpp
 void checkDriver(const Rig& rig, Judge& judge);

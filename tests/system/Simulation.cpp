@@ -156,6 +156,12 @@ void hearVrrpConfig(Run& run) {
     if (line.starts_with("VRRP_CONFIGURED_ADDRESSES_INCOMPATIBLE:"))
       run.saidVrrpIncompatible = true;
     if (line.starts_with("VRRP_CONFIGURED_ADDRESSES_COMPATIBLE:")) run.saidVrrpIncompatible = false;
+    if (line.starts_with("VRRP_AND_TESK_CONFIGURATION_CONFLICTING:") ||
+        line.starts_with("VRRP_AND_MLAG_PEER_MAC_CONFIGURATION_CONFLICTING:"))
+      run.saidVrrpIgnored = true;
+    if (line.starts_with("VRRP_AND_TESK_CONFIGURATION_NO_LONGER_CONFLICTING:") ||
+        line.starts_with("VRRP_AND_MLAG_PEER_MAC_CONFIGURATION_NO_LONGER_CONFLICTING:"))
+      run.saidVrrpIgnored = false;
   }
 }
 
@@ -179,6 +185,7 @@ void Run::buildAgent(bool slowCopier) {
   // A new agent speaks afresh.
   hearVrrpConfig(*this);
   saidVrrpIncompatible = false;
+  saidVrrpIgnored = false;
   grantExcuses(rig, judge);
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
   rig.buildAgent();
@@ -222,7 +229,8 @@ void Run::check() {
   checkIds(rig, judge);
   checkVrrp(rig, judge);
   hearVrrpConfig(*this);
-  checkVrrpConfig(rig, judge, saidVrrpIncompatible);
+  checkVrrpConfig(rig, judge, saidVrrpIncompatible, saidVrrpIgnored);
+  checkPeerRouterMac(rig, judge, driver == Driver::reliable);
   // A refused call changes the driver alone: what the agent publishes holds all the same.
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);

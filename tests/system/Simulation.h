@@ -55,6 +55,8 @@ class Run {
   std::set<U32> misbehaving;
   /// Whether the running agent's last word on the configured VRRP addresses was that they clash.
   bool saidVrrpIncompatible = false;
+  /// Whether its last word was that VRRP gives way to Tesk or MLAG peer-MAC routing.
+  bool saidVrrpIgnored = false;
   std::function<void()> resumeTraces;
   /// The new MAC that the routing status last replaced, while none of its handlers has run since.
   std::optional<Umbric::EthAddr> routerMacReplaced;

@@ -4,6 +4,7 @@
 #include "entities/Mlag.gen.h"
 #include "entities/SandRouting.gen.h"
 #include "system/Checks.h"
+#include "types/SandDma.gen.h"
 
 namespace Simulation {
 
@@ -48,8 +49,9 @@ void checkVrrp(const Rig& rig, Judge& judge) {
 }
 
 /// The agent says so when the configured groups' MACs stop sharing their upper bits, and again when
-/// they share them once more.
-void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible) {
+/// they share them once more; and when Tesk or MLAG peer-MAC routing takes the router MACs from
+/// VRRP, and again when neither does any more.
+void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible, bool saidIgnored) {
   using Routing::Fhrp::getVirtualMacAddress;
   std::vector<Umbric::EthAddr> macs;
   for (const auto& [intf, config] :
@@ -67,6 +69,33 @@ void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible) {
       .expect("the agent says whether the configured VRRP addresses suit the chips",
               saidIncompatible == incompatible)
       .about("it says they are {}compatible", saidIncompatible ? "in" : "");
+  const auto tesk = rig.chassis->fhrpConfig()->teskConfig();
+  const bool teskConfigured = tesk && !tesk->virtualMac().isZero();
+  const bool mlagConfigured = rig.chassis->mlagConfig()->peerMacRoutingEnabled();
+  const bool ignored = !macs.empty() && (teskConfigured || mlagConfigured);
+  judge
+      .expect("the agent says whether VRRP is ignored for Tesk or MLAG peer-MAC routing",
+              saidIgnored == ignored)
+      .about("it says VRRP is {}ignored, with Tesk {} and MLAG {}", saidIgnored ? "" : "not ",
+             teskConfigured, mlagConfigured);
+}
+
+/// The MLAG peer's MAC is a router MAC while peer-MAC routing is in effect, and none otherwise.
+void checkPeerRouterMac(const Rig& rig, Judge& judge, bool driverToo) {
+  const auto status = rig.chassis->mlagStatus();
+  const Umbric::EthAddr wanted =
+      Mlag::isPeerMacRoutingStatusEnabled(status) ? status->peerMacAddr() : Umbric::EthAddr();
+  const auto config = Zyl::dynamicCast<const SandDmaConfig>(rig.chassis->sandDmaConfig());
+  if (config) {
+    judge
+        .expect("the peer router MAC is configured as MLAG asks", config->peerRouterMac() == wanted)
+        .about("{} for {}", config->peerRouterMac(), wanted);
+  }
+  if (!driverToo) return;
+  judge
+      .expect("the driver has the peer router MAC that MLAG asks for",
+              rig.driver->peerRouterMac() == wanted)
+      .about("{} for {}", rig.driver->peerRouterMac(), wanted);
 }
 
 }  // namespace Simulation
