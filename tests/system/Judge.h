@@ -1,11 +1,15 @@
 #pragma once
 
+#include <charconv>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 
+#include "umbric/IntfId.h"
 #include "zyl/Text.h"
 
 namespace Simulation {
@@ -76,20 +80,22 @@ class Judge {
   /// For the present round.
   template <class... Subject>
   void grant(const Excuse& excuse, const Subject&... subject) {
-    granted_.insert(grantOf(excuse, subject...));
+    grants_[&excuse].granted.insert(keyOf(subject...));
   }
 
   /// For as long as `lasts` holds, from now on.
   template <class... Subject>
   void grantWhile(const Excuse& excuse, std::function<bool()> lasts, const Subject&... subject) {
-    lasting_.insert_or_assign(grantOf(excuse, subject...), std::move(lasts));
+    grants_[&excuse].lasting.insert_or_assign(keyOf(subject...), std::move(lasts));
   }
 
   /// Whether the excuse is granted for the subject.
   template <class... Subject>
   bool plead(const Excuse& excuse, const Subject&... subject) {
-    const Grant grant = grantOf(excuse, subject...);
-    return granted_.contains(grant) || lasting_.contains(grant);
+    const auto grants = grants_.find(&excuse);
+    if (grants == grants_.end()) return false;
+    const std::string& key = keyOf(subject...);
+    return grants->second.granted.contains(key) || grants->second.lasting.contains(key);
   }
 
   /// Lets the lasting excuses whose conditions no longer hold lapse; after every change.
@@ -100,16 +106,39 @@ class Judge {
   void endRound();
 
  private:
-  using Grant = std::pair<const Excuse*, std::string>;
+  /// An excuse's grants, by the texts of their subjects, each followed by a blank.
+  struct Grants {
+    std::set<std::string, std::less<>> granted;
+    std::map<std::string, std::function<bool()>, std::less<>> lasting;
+  };
 
+  /// Subjects whose texts are the same are one subject, whatever their types. The key is built in
+  /// place, as the judge asks for many in a round.
   template <class... Subject>
-  static Grant grantOf(const Excuse& excuse, const Subject&... subject) {
-    return {&excuse, (std::string() + ... + (Zyl::text(subject) + ' '))};
+  const std::string& keyOf(const Subject&... subject) {
+    key_.clear();
+    ((addText(key_, subject), key_ += ' '), ...);
+    return key_;
+  }
+
+  static void addText(std::string& key, Umbric::IntfId intf);
+
+  template <class Subject>
+  static void addText(std::string& key, const Subject& subject) {
+    if constexpr (std::is_convertible_v<Subject, std::string_view>) {
+      key += std::string_view(subject);
+    } else if constexpr (std::is_integral_v<Subject> && !std::is_same_v<Subject, bool> &&
+                         !std::is_same_v<Subject, char>) {
+      char digits[24];
+      key.append(digits, std::to_chars(digits, digits + sizeof digits, subject).ptr);
+    } else {
+      key += Zyl::text(subject);
+    }
   }
 
   Tally& tally_;
-  std::set<Grant> granted_;
-  std::map<Grant, std::function<bool()>> lasting_;
+  std::unordered_map<const Excuse*, Grants> grants_;
+  std::string key_;
   std::set<const Excuse*> needed_;
 };
 
