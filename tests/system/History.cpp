@@ -36,9 +36,9 @@ void addForwarding(const Rig& rig, Lines& lines) {
   const auto& forwarding = rig.driver->stpState().forwarding;
   for (size_t id = 0; id < forwarding.size(); ++id) {
     if (!forwarding[id]) continue;
-    for (size_t port = 0; port < forwarding[id]->size(); ++port) {
-      if ((*forwarding[id])[port])
-        lines[Zyl::format("driver.forwarding[{}][{}]", id, port)] = "True";
+    const auto& ports = *forwarding[id];
+    for (size_t port = ports._Find_first(); port < ports.size(); port = ports._Find_next(port)) {
+      lines[Zyl::format("driver.forwarding[{}][{}]", id, port)] = "True";
     }
   }
 }
