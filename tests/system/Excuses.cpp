@@ -1,6 +1,7 @@
 #include "system/Excuses.h"
 
 #include <algorithm>
+#include <set>
 
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
@@ -48,21 +49,39 @@ std::vector<U16> systemPortsKnownFor(const Rig& rig, IntfId port) {
   return {rig.status->systemPhyPortId(port).value()};
 }
 
+/// Whether the port may be known by the system port, as `systemPortsKnownFor` tells.
+bool isKnownBy(const Rig& rig, IntfId port, U16 sysPort) {
+  if (rig.status->portMapValid()) return rig.status->systemPhyPortId(port).value() == sysPort;
+  const Fru::SlotId slot(slotOf(port));
+  const U32 first = SlotInfo::firstSystemPhyPortId(slot).value();
+  return sysPort >= first && sysPort < first + SlotInfo::numSystemPhyPortIds(slot);
+}
+
+std::set<IntfId> memberIdHolders(const Rig& rig) {
+  std::set<IntfId> holders;
+  for (const auto& [_, lag] : rig.status->lagStatusIterator()) {
+    for (const auto& [port, _] : lag->memberIdIterator()) holders.insert(port);
+  }
+  return holders;
+}
+
 /// A member's machine writes its port no more, and its LAG's writes go elsewhere when it is in
 /// hardware: the port keeps the state that the member's own configuration last asked for, also
 /// once that configuration has gone, until it leaves the LAG or the map takes the port from it.
 /// While the map is invalid, the members of a slot share the ports that they may be known by, so
 /// each member is a subject of its own.
 void excuseMembers(const Rig& rig, Judge& judge) {
+  const std::set<IntfId> holders = memberIdHolders(rig);
   for (const IntfId port : allPorts()) {
-    if (!rig.holdsMemberId(port)) continue;
+    if (!holders.contains(port)) continue;
     for (const auto& [name, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
       const auto own = topology->topoPortConfig(port);
       if (!own || own->state() != Bridging::Topology::PortState::forwarding) continue;
       for (const U16 sysPort : systemPortsKnownFor(rig, port)) {
+        // A grant that has not lapsed already lasts on the same condition.
+        if (judge.plead(memberKeepsState, name, sysPort, port)) continue;
         const auto keeps = [&rig, port, sysPort] {
-          return rig.holdsMemberId(port) &&
-                 std::ranges::count(systemPortsKnownFor(rig, port), sysPort) == 1;
+          return rig.holdsMemberId(port) && isKnownBy(rig, port, sysPort);
         };
         judge.grantWhile(memberKeepsState, keeps, name, sysPort, port);
       }
@@ -144,17 +163,15 @@ void grantOverflow(const Rig& rig, Judge& judge, IntfId lag, IntfId port) {
   const Zyl::Link<EthLagIntfStatusSm> machine(lagMachine(rig, lag));
   const auto overflows = [&rig, lag, port, machine] {
     const auto placed = rig.status->lagStatus(lag);
-    const Intfs members = rig.membersOf(lag);
     return placed && !placed->memberIdHas(port) && !rig.isContested(port) &&
-           std::ranges::count(members, port) == 1 && machine.lock() == lagMachine(rig, lag);
+           std::ranges::count(rig.membersOf(lag), port) == 1 &&
+           machine.lock() == lagMachine(rig, lag);
   };
   judge.grantWhile(overflowed, overflows, lag, port);
 }
 
 bool memberKeptState(Judge& judge, const Zyl::Name& topology, U16 sysPort) {
-  return std::ranges::any_of(allPorts(), [&](IntfId port) {
-    return judge.plead(memberKeepsState, topology, sysPort, port);
-  });
+  return judge.pleadAny(memberKeepsState, allPorts(), topology, sysPort);
 }
 
 void grantExcuses(const Rig& rig, Judge& judge) {

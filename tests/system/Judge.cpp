@@ -19,15 +19,21 @@ std::string Tally::text() const {
 Judge::Verdict Judge::Verdict::unlessNow(const Excuse& excuse, bool applies) {
   if (broken_ && applies) {
     broken_ = false;
-    ++judge_.tally_.rules[rule_].excused[excuse.reason];
+    ++judge_.countsOf(rule_).excused[excuse.reason];
     judge_.needed_.insert(&excuse);
   }
   return *this;
 }
 
 Judge::Verdict Judge::expect(std::string_view rule, bool holds) {
-  tally_.rules[rule].held += holds;
+  countsOf(rule).held += holds;
   return Verdict(*this, rule, holds);
+}
+
+Tally::Rule& Judge::countsOf(std::string_view rule) {
+  Tally::Rule*& counts = counts_[rule];
+  if (!counts) counts = &tally_.rules[rule];
+  return *counts;
 }
 
 void Judge::review() {

@@ -92,10 +92,23 @@ class Judge {
   /// Whether the excuse is granted for the subject.
   template <class... Subject>
   bool plead(const Excuse& excuse, const Subject&... subject) {
-    const auto grants = grants_.find(&excuse);
-    if (grants == grants_.end()) return false;
-    const std::string& key = keyOf(subject...);
-    return grants->second.granted.contains(key) || grants->second.lasting.contains(key);
+    const Grants* grants = grantsOf(excuse);
+    return grants && grants->has(keyOf(subject...));
+  }
+
+  /// Whether the excuse is granted for the subject that ends in any of `lasts`.
+  template <class Lasts, class... Subject>
+  bool pleadAny(const Excuse& excuse, const Lasts& lasts, const Subject&... subject) {
+    const Grants* grants = grantsOf(excuse);
+    if (!grants) return false;
+    const size_t common = keyOf(subject...).size();
+    for (const auto& last : lasts) {
+      key_.resize(common);
+      addText(key_, last);
+      key_ += ' ';
+      if (grants->has(key_)) return true;
+    }
+    return false;
   }
 
   /// Lets the lasting excuses whose conditions no longer hold lapse; after every change.
@@ -108,9 +121,21 @@ class Judge {
  private:
   /// An excuse's grants, by the texts of their subjects, each followed by a blank.
   struct Grants {
+    bool has(const std::string& key) const {
+      return granted.contains(key) || lasting.contains(key);
+    }
+
     std::set<std::string, std::less<>> granted;
     std::map<std::string, std::function<bool()>, std::less<>> lasting;
   };
+
+  /// None while the excuse holds no grant.
+  const Grants* grantsOf(const Excuse& excuse) const {
+    const auto found = grants_.find(&excuse);
+    if (found == grants_.end()) return nullptr;
+    const Grants& grants = found->second;
+    return grants.granted.empty() && grants.lasting.empty() ? nullptr : &grants;
+  }
 
   /// Subjects whose texts are the same are one subject, whatever their types. The key is built in
   /// place, as the judge asks for many in a round.
@@ -136,7 +161,20 @@ class Judge {
     }
   }
 
+  /// A rule's text stays where it is for as long as the tally counts it, so its place names it.
+  struct ByPlace {
+    size_t operator()(std::string_view text) const {
+      return std::hash<const char*>()(text.data()) ^ text.size();
+    }
+    bool operator()(std::string_view a, std::string_view b) const {
+      return a.data() == b.data() && a.size() == b.size();
+    }
+  };
+
+  Tally::Rule& countsOf(std::string_view rule);
+
   Tally& tally_;
+  std::unordered_map<std::string_view, Tally::Rule*, ByPlace, ByPlace> counts_;
   std::unordered_map<const Excuse*, Grants> grants_;
   std::string key_;
   std::set<const Excuse*> needed_;

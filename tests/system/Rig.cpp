@@ -169,7 +169,7 @@ bool Rig::isFull(IntfId lag) const {
   if (!placed) return false;
   U32 held = 0;
   for (const auto& [_, id] : placed->memberIdIterator()) held += id.value() < maxMembersPerLag;
-  for (const IntfId port : membersOf(lag)) held += isContested(port) && !placed->memberIdHas(port);
+  for (const IntfId port : membersOf(lag)) held += !placed->memberIdHas(port) && isContested(port);
   return held >= maxMembersPerLag;
 }
 
