@@ -101,14 +101,16 @@ class Judge {
   bool pleadAny(const Excuse& excuse, const Lasts& lasts, const Subject&... subject) {
     const Grants* grants = grantsOf(excuse);
     if (!grants) return false;
-    const size_t common = keyOf(subject...).size();
-    for (const auto& last : lasts) {
-      key_.resize(common);
-      addText(key_, last);
-      key_ += ' ';
-      if (grants->has(key_)) return true;
-    }
-    return false;
+    // Few grants share the leading subjects, so those are matched against the lasts.
+    return grants->anyAfter(keyOf(subject...), [&](std::string_view rest) {
+      for (const auto& last : lasts) {
+        last_.clear();
+        addText(last_, last);
+        last_ += ' ';
+        if (rest == last_) return true;
+      }
+      return false;
+    });
   }
 
   /// Lets the lasting excuses whose conditions no longer hold lapse; after every change.
@@ -123,6 +125,28 @@ class Judge {
   struct Grants {
     bool has(const std::string& key) const {
       return granted.contains(key) || lasting.contains(key);
+    }
+
+    /// Whether `matches` holds for what follows `leading` in any key that begins with it.
+    template <class Matches>
+    bool anyAfter(std::string_view leading, const Matches& matches) const {
+      return anyAfter(granted, leading, matches) || anyAfter(lasting, leading, matches);
+    }
+
+    template <class Keys, class Matches>
+    static bool anyAfter(const Keys& keys, std::string_view leading, const Matches& matches) {
+      for (auto at = keys.lower_bound(leading); at != keys.end(); ++at) {
+        const std::string_view key = textOf(*at);
+        if (!key.starts_with(leading)) return false;
+        if (matches(key.substr(leading.size()))) return true;
+      }
+      return false;
+    }
+
+    static std::string_view textOf(const std::string& key) { return key; }
+    template <class Entry>
+    static std::string_view textOf(const Entry& entry) {
+      return entry.first;
     }
 
     std::set<std::string, std::less<>> granted;
@@ -177,6 +201,7 @@ class Judge {
   std::unordered_map<std::string_view, Tally::Rule*, ByPlace, ByPlace> counts_;
   std::unordered_map<const Excuse*, Grants> grants_;
   std::string key_;
+  std::string last_;
   std::set<const Excuse*> needed_;
 };
 
