@@ -554,6 +554,7 @@ void restartUnchanged(Run& run, Dice&) {
   if (!isFitForHitlessRestart(run.rig)) return;
   run.tell("restart over the same inputs");
   checkHitlessRestart(run.rig, run.judge);
+  run.noteAgentStarted();
   run.check();
 }
 

@@ -180,12 +180,17 @@ void Run::buildAgent(bool slowCopier) {
   grantExcuses(rig, judge);
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
   rig.buildAgent();
+  noteAgentStarted();
+  const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
+  if (slowCopier) copier("backlogQuantumIs", 0.0);
+}
+
+/// What a new agent makes does not depend on what the one before it heard.
+void Run::noteAgentStarted() {
   routerMacReplaced.reset();
   builtSinceComparison = true;
   // A new cable looks at every slice.
   slicesAtSlotChange = slices();
-  const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
-  if (slowCopier) copier("backlogQuantumIs", 0.0);
 }
 
 void Run::initAgent() {

@@ -41,6 +41,7 @@ class Run {
   Slices slices() const;
   void buildAgent(bool slowCopier);
   void initAgent();
+  void noteAgentStarted();
   /// Makes a change that may run a handler of the routing status (`runsHandler`: certainly).
   void followRouterMac(const std::function<void()>& event, bool runsHandler);
 
