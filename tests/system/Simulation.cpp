@@ -184,6 +184,7 @@ void Run::buildAgent(bool slowCopier) {
   builtSinceComparison = true;
   // A new cable looks at every slice.
   slicesAtSlotChange = slices();
+  slicesLookedAt.clear();
   const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
   if (slowCopier) copier("backlogQuantumIs", 0.0);
 }
@@ -243,6 +244,16 @@ void Run::noteSlotChanges() {
   if (information == slotInformation) return;
   slotInformation = information;
   slicesAtSlotChange = slices();
+  slicesLookedAt.clear();
+}
+
+bool Run::slicesUnlookedSince() const {
+  const Slices now = slices();
+  if (now != slicesAtSlotChange) return true;
+  return std::ranges::any_of(slicesLookedAt, [&now](const auto& looked) {
+    const auto found = now.find(looked.first);
+    return found == now.end() || found->second != looked.second;
+  });
 }
 
 /// By entity: a slice that went and came back under its name is another one.
@@ -267,7 +278,7 @@ void Run::compareWithFreshStart() {
   toldAtComparison = story.size();
   took("comparisons with a fresh start on the same inputs");
   noteSlotChanges();
-  if (slices() != slicesAtSlotChange) judge.grant(slicesUnlooked);
+  if (slicesUnlookedSince()) judge.grant(slicesUnlooked);
   if (routerMacReplaced) judge.grant(routerMacBefore, Zyl::text(*routerMacReplaced));
   checkFreshStartAgrees(rig, judge);
 }
