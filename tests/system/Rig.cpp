@@ -75,6 +75,7 @@ Rig::Phase Rig::phase() const {
 void Rig::buildAgent() {
   mapValidWhenBuilt_ = status->portMapValid();
   portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
+  oldestFapWhenBuilt_ = status->oldestFapInSystem();
   startTime_ = Zyl::now();
   chassis->buildAgent();
 }
@@ -82,6 +83,7 @@ void Rig::buildAgent() {
 void Rig::startAgent() {
   mapValidWhenBuilt_ = status->portMapValid();
   portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
+  oldestFapWhenBuilt_ = status->oldestFapInSystem();
   startTime_ = Zyl::now();
   chassis->startAgent();
 }
@@ -90,6 +92,26 @@ double Rig::runningFor() const { return phase() == Phase::stopped ? 0 : Zyl::now
 
 bool Rig::mapValidWhenBuilt() const {
   return phase() == Phase::stopped ? status->portMapValid() : mapValidWhenBuilt_;
+}
+
+void Rig::fabricResetsPerIterationIs(U16 cards) {
+  const auto cli = chassis->sysCliConfig();
+  const U32 generation = status->fabricResetGenId();
+  if (generation != status->fabricResetGenIdCompleted()) {
+    const U32 before = largestResetsPerIteration_.first == generation
+                           ? largestResetsPerIteration_.second
+                           : cli->fabricResetsPerIteration();
+    largestResetsPerIteration_ = {generation,
+                                  std::max<U32>(before, cli->fabricResetsPerIteration())};
+  }
+  cli->fabricResetsPerIterationIs(cards);
+}
+
+U32 Rig::fabricResetsAtATime() const {
+  const U32 now = chassis->sysCliConfig()->fabricResetsPerIteration();
+  return largestResetsPerIteration_.first == status->fabricResetGenId()
+             ? std::max(now, largestResetsPerIteration_.second)
+             : now;
 }
 
 bool Rig::standby() const {

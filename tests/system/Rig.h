@@ -63,6 +63,14 @@ class Rig {
   bool mapValidWhenBuilt() const;
   /// The ports a slot that the chassis limits gave when the present agent was built.
   U32 portsPerSlotWhenBuilt() const { return portsPerSlotWhenBuilt_; }
+  /// The chip kind that the present agent's start gave the driver's LAG mode.
+  FapType oldestFapWhenBuilt() const { return oldestFapWhenBuilt_; }
+
+  /// Writes the most fabric cards that a reset asks at a time.
+  void fabricResetsPerIterationIs(U16 cards);
+  /// The most fabric cards that the present reset may have outstanding: the cards asked under a
+  /// larger setting stay asked when it is lowered.
+  U32 fabricResetsAtATime() const;
 
   /// Runs the loop until nothing is due, with the other supervisor's ids up to date.
   void settle();
@@ -93,6 +101,9 @@ class Rig {
  private:
   bool mapValidWhenBuilt_ = false;
   U32 portsPerSlotWhenBuilt_ = 0;
+  FapType oldestFapWhenBuilt_{};
+  /// The largest setting in force during the reset of that generation.
+  std::pair<U32, U32> largestResetsPerIteration_{};
   double startTime_ = 0;
 };
 

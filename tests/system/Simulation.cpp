@@ -191,6 +191,7 @@ void Run::noteAgentStarted() {
   builtSinceComparison = true;
   // A new cable looks at every slice.
   slicesAtSlotChange = slices();
+  slicesLookedAt.clear();
 }
 
 void Run::initAgent() {
@@ -248,6 +249,16 @@ void Run::noteSlotChanges() {
   if (information == slotInformation) return;
   slotInformation = information;
   slicesAtSlotChange = slices();
+  slicesLookedAt.clear();
+}
+
+bool Run::slicesUnlookedSince() const {
+  const Slices now = slices();
+  if (now != slicesAtSlotChange) return true;
+  return std::ranges::any_of(slicesLookedAt, [&now](const auto& looked) {
+    const auto found = now.find(looked.first);
+    return found == now.end() || found->second != looked.second;
+  });
 }
 
 /// By entity: a slice that went and came back under its name is another one.
@@ -272,7 +283,7 @@ void Run::compareWithFreshStart() {
   toldAtComparison = story.size();
   took("comparisons with a fresh start on the same inputs");
   noteSlotChanges();
-  if (slices() != slicesAtSlotChange) judge.grant(slicesUnlooked);
+  if (slicesUnlookedSince()) judge.grant(slicesUnlooked);
   if (routerMacReplaced) judge.grant(routerMacBefore, Zyl::text(*routerMacReplaced));
   checkFreshStartAgrees(rig, judge);
 }

@@ -65,6 +65,10 @@ class Run {
   /// The slices in the directory at the latest change of any slot's information, and that
   /// information.
   Slices slicesAtSlotChange;
+  /// The slices that a change of the cable's groups has looked at since.
+  Slices slicesLookedAt;
+  /// Whether a slice that the cable last looked at is not the one in the directory now.
+  bool slicesUnlookedSince() const;
   using SlotInformation = std::vector<std::tuple<std::string, int, double, double>>;
   SlotInformation slotInformation;
   bool builtSinceComparison = false;
