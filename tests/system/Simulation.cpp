@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "chassis/ByName.h"
+#include "entities/VirtualCable.gen.h"
 #include "support/Observe.h"
 #include "system/Changes.h"
 #include "system/Checks.h"
@@ -168,6 +169,7 @@ void Run::take(U32 step) {
   Dice dice(step);
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
+  watchFabricResets(rig, judge, fabricWatch);
   noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
@@ -192,6 +194,7 @@ void Run::noteAgentStarted() {
   // A new cable looks at every slice.
   slicesAtSlotChange = slices();
   slicesLookedAt.clear();
+  slicesAtTpidLook = slicesAtSlotChange;
 }
 
 void Run::initAgent() {
@@ -225,8 +228,12 @@ void Run::check() {
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
   checkFabricResets(rig, judge);
+  watchFabricResets(rig, judge, fabricWatch);
+  checkResetInterval(rig, judge);
   checkLagDestinations(rig, judge);
   checkPublished(rig, judge);
+  checkTpid(rig, judge, slicesAtTpidLook);
+  checkOldRouterMac(rig, judge, routerMacReplaced);
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
     checkSampling(rig, judge);
@@ -240,7 +247,11 @@ void Run::check() {
 
 /// The cable looks at the slice directory when a slot's information changes, and only then.
 void Run::noteSlotChanges() {
-  if (!comparesWithFreshStart || driver != Driver::reliable) return;
+  // The cable gives the slices the TPID when it changes, and when a slot's information does.
+  if (const U16 tpid = rig.chassis->vcableConfig()->tpid(); tpid != tpidAtLook) {
+    tpidAtLook = tpid;
+    slicesAtTpidLook = slices();
+  }
   SlotInformation information;
   for (const auto& [name, info] : rig.status->slotInfoIterator()) {
     information.emplace_back(name, static_cast<int>(info.slotState()), info.genIdTime(),
@@ -250,6 +261,7 @@ void Run::noteSlotChanges() {
   slotInformation = information;
   slicesAtSlotChange = slices();
   slicesLookedAt.clear();
+  slicesAtTpidLook = slicesAtSlotChange;
 }
 
 bool Run::slicesUnlookedSince() const {

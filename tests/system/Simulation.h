@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "system/Checks.h"
 #include "system/Dice.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
@@ -72,6 +73,10 @@ class Run {
   using SlotInformation = std::vector<std::tuple<std::string, int, double, double>>;
   SlotInformation slotInformation;
   bool builtSinceComparison = false;
+  FabricWatch fabricWatch;
+  /// The slices in the directory when the cable last gave them the TPID, and that TPID.
+  Slices slicesAtTpidLook;
+  U16 tpidAtLook = 0;
   /// The life's last round, which is always compared with a fresh start.
   bool lastRound = false;
 };
