@@ -200,9 +200,11 @@ void Run::noteAgentStarted() {
 void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
-  rig.chassis->initAgent();
-  // The start runs every handler of the routing status.
-  routerMacReplaced.reset();
+  const void* const routing = routingStatusMachine();
+  followRouterMac([this] { rig.chassis->initAgent(); }, /*runsHandler=*/false);
+  // A routing status made by the start runs every handler there; one made when the agent was built
+  // ran them then.
+  if (routingStatusMachine() != routing) routerMacReplaced.reset();
 }
 
 void Run::check() {

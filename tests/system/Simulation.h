@@ -45,6 +45,8 @@ class Run {
   void noteAgentStarted();
   /// Makes a change that may run a handler of the routing status (`runsHandler`: certainly).
   void followRouterMac(const std::function<void()>& event, bool runsHandler);
+  /// The agent's routing status machine, or none.
+  const void* routingStatusMachine() const;
 
   const Driver driver;
   Tally& tally;
