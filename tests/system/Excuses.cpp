@@ -21,9 +21,9 @@ void excuseSoftwareLag(const Rig& rig, Judge& judge, const LagStatus& lag, IntfI
 
 void excuseLags(const Rig& rig, Judge& judge) {
   for (const IntfId lag : allLags()) {
-    const Intfs members = rig.membersOf(lag);
     const auto placed = rig.status->lagStatus(lag);
     if (!placed) continue;
+    const Intfs members = rig.membersOf(lag);
     if (rig.isFull(lag)) {
       for (const IntfId port : members) {
         if (!placed->memberIdHas(port) && !rig.isContested(port))
@@ -76,11 +76,10 @@ void excuseMembers(const Rig& rig, Judge& judge) {
     for (const auto& [name, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
       const auto own = topology->topoPortConfig(port);
       if (!own || own->state() != Bridging::Topology::PortState::forwarding) continue;
-      const std::vector<U16> slotPorts = systemPortsOf(slotOf(port));
       for (const U16 sysPort : systemPortsKnownFor(rig, port)) {
         // A grant that has not lapsed already lasts on the same condition.
         if (judge.plead(memberKeepsState, name, sysPort, port)) continue;
-        const bool ofSlot = std::ranges::count(slotPorts, sysPort) == 1;
+        const bool ofSlot = std::ranges::count(systemPortsOf(slotOf(port)), sysPort) == 1;
         const auto keeps = [&rig, port, sysPort, ofSlot] {
           return rig.holdsMemberId(port) && isKnownBy(rig, port, sysPort, ofSlot);
         };
