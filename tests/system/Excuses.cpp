@@ -21,9 +21,9 @@ void excuseSoftwareLag(const Rig& rig, Judge& judge, const LagStatus& lag, IntfI
 
 void excuseLags(const Rig& rig, Judge& judge) {
   for (const IntfId lag : allLags()) {
-    const Intfs members = rig.membersOf(lag);
     const auto placed = rig.status->lagStatus(lag);
     if (!placed) continue;
+    const Intfs members = rig.membersOf(lag);
     if (rig.isFull(lag)) {
       for (const IntfId port : members) {
         if (!placed->memberIdHas(port) && !rig.isContested(port))
@@ -49,12 +49,11 @@ std::vector<U16> systemPortsKnownFor(const Rig& rig, IntfId port) {
   return {rig.status->systemPhyPortId(port).value()};
 }
 
-/// Whether the port may be known by the system port, as `systemPortsKnownFor` tells.
-bool isKnownBy(const Rig& rig, IntfId port, U16 sysPort) {
-  if (rig.status->portMapValid()) return rig.status->systemPhyPortId(port).value() == sysPort;
-  const Fru::SlotId slot(slotOf(port));
-  const U32 first = SlotInfo::firstSystemPhyPortId(slot).value();
-  return sysPort >= first && sysPort < first + SlotInfo::numSystemPhyPortIds(slot);
+/// Whether the port may be known by the system port, as `systemPortsKnownFor` tells, given
+/// whether the system port is one of its slot's.
+bool isKnownBy(const Rig& rig, IntfId port, U16 sysPort, bool ofSlot) {
+  if (!rig.status->portMapValid()) return ofSlot;
+  return rig.status->systemPhyPortId(port).value() == sysPort;
 }
 
 std::set<IntfId> memberIdHolders(const Rig& rig) {
@@ -80,8 +79,9 @@ void excuseMembers(const Rig& rig, Judge& judge) {
       for (const U16 sysPort : systemPortsKnownFor(rig, port)) {
         // A grant that has not lapsed already lasts on the same condition.
         if (judge.plead(memberKeepsState, name, sysPort, port)) continue;
-        const auto keeps = [&rig, port, sysPort] {
-          return rig.holdsMemberId(port) && isKnownBy(rig, port, sysPort);
+        const bool ofSlot = std::ranges::count(systemPortsOf(slotOf(port)), sysPort) == 1;
+        const auto keeps = [&rig, port, sysPort, ofSlot] {
+          return rig.holdsMemberId(port) && isKnownBy(rig, port, sysPort, ofSlot);
         };
         judge.grantWhile(memberKeepsState, keeps, name, sysPort, port);
       }
