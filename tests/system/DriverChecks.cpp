@@ -131,7 +131,7 @@ void checkUnheldTopologyIds(const Rig& rig, Judge& judge) {
   for (U16 id = SwTopoId::min().value(); id <= SwTopoId::max().value(); ++id) {
     const auto& ports = rig.driver->stpState().forwarding[id];
     if (held.contains(id) || !ports) continue;
-    judge.expect("a topology id that no topology holds forwards nothing", ports->none())
+    judge.expect("a topology id that no topology holds forwards nothing", forwardsNone(*ports))
         .unless(idFreedByActive, SwTopoId(id))
         .about("{} forwards", id);
   }

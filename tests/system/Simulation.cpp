@@ -200,15 +200,18 @@ void Run::noteAgentStarted() {
   builtSinceComparison = true;
   // A new cable looks at every slice.
   slicesAtSlotChange = slices();
+  slicesLookedAt.clear();
   slicesAtTpidLook = slicesAtSlotChange;
 }
 
 void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
-  rig.chassis->initAgent();
-  // The start runs every handler of the routing status.
-  routerMacReplaced.reset();
+  const void* const routing = routingStatusMachine();
+  followRouterMac([this] { rig.chassis->initAgent(); }, /*runsHandler=*/false);
+  // A routing status made by the start runs every handler there; one made when the agent was built
+  // ran them then.
+  if (routingStatusMachine() != routing) routerMacReplaced.reset();
 }
 
 void Run::check() {
@@ -267,7 +270,17 @@ void Run::noteSlotChanges() {
   if (information == slotInformation) return;
   slotInformation = information;
   slicesAtSlotChange = slices();
+  slicesLookedAt.clear();
   slicesAtTpidLook = slicesAtSlotChange;
+}
+
+bool Run::slicesUnlookedSince() const {
+  const Slices now = slices();
+  if (now != slicesAtSlotChange) return true;
+  return std::ranges::any_of(slicesLookedAt, [&now](const auto& looked) {
+    const auto found = now.find(looked.first);
+    return found == now.end() || found->second != looked.second;
+  });
 }
 
 /// By entity: a slice that went and came back under its name is another one.
@@ -292,7 +305,7 @@ void Run::compareWithFreshStart() {
   toldAtComparison = story.size();
   took("comparisons with a fresh start on the same inputs");
   noteSlotChanges();
-  if (slices() != slicesAtSlotChange) judge.grant(slicesUnlooked);
+  if (slicesUnlookedSince()) judge.grant(slicesUnlooked);
   if (routerMacReplaced) judge.grant(routerMacBefore, Zyl::text(*routerMacReplaced));
   checkFreshStartAgrees(rig, judge);
 }
