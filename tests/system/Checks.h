@@ -29,6 +29,8 @@ void checkVrrp(const Rig& rig, Judge& judge);
 /// and on whether VRRP gives way to another feature.
 void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible, bool saidIgnored);
 void checkPeerRouterMac(const Rig& rig, Judge& judge, bool driverToo);
+/// Whether VRRP is configured beside Tesk or MLAG peer-MAC routing, which take the router MACs.
+bool vrrpGivesWay(const Rig& rig);
 
 // DriverChecks.cpp
 void checkDriver(const Rig& rig, Judge& judge);

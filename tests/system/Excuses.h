@@ -30,6 +30,9 @@ inline constexpr Excuse idFreedByActive{
 inline constexpr Excuse mapInvalid{"the topologies follow a valid port map only"};
 inline constexpr Excuse memberKeepsState{
     "a LAG member's own system port keeps the forwarding state that its own configuration gave it"};
+inline constexpr Excuse conflictEndUntold{
+    "VRRP and the feature it gave way to, ending at once for a reactor pointed elsewhere, are not "
+    "told of"};
 inline constexpr Excuse portShared{
     "a software LAG sends to a port that is not its own, and the last writer wins"};
 
