@@ -44,6 +44,13 @@ bool isContestedDestination(const Rig& rig, U16 sysPort);
 // PublishedChecks.cpp
 /// PIM's VLANs, the virtual cables, the slots' LAG hashing, sampling and snooping.
 void checkPublished(const Rig& rig, Judge& judge);
+/// The driver's sample count as it changed, with the times at which it did.
+struct SampleWatch {
+  std::vector<std::pair<double, U64>> counts;
+};
+/// After every change.
+void watchSampleCount(const Rig& rig, SampleWatch& watch);
+void checkSamplePoll(const Rig& rig, Judge& judge, const SampleWatch& watch);
 /// `replaced`: the MAC that the routing status last replaced, while none of its handlers has run.
 void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAddr> replaced);
 

@@ -1,5 +1,7 @@
 // What the agent publishes for others, from the inputs alone.
 
+#include <cmath>
+
 #include "agent/AgentSm.gen.h"
 #include "entities/Bridging.gen.h"
 #include "entities/Ip.gen.h"
@@ -10,6 +12,7 @@
 #include "entities/Sflow.gen.h"
 #include "entities/VirtualCable.gen.h"
 #include "routing/IgmpSnooping.gen.h"
+#include "sflow/Sampling.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 
@@ -236,6 +239,41 @@ void checkSampling(const Rig& rig, Judge& judge) {
       .expect("the sampling register holds the table's value for the rate",
               published == registerValue)
       .about("{} for {} at {}", published, registerValue, petraRate);
+}
+
+void watchSampleCount(const Rig& rig, SampleWatch& watch) {
+  constexpr size_t kept = 16;
+  const U64 count = rig.driver->rxSflowCount();
+  if (!watch.counts.empty() && watch.counts.back().second == count) return;
+  watch.counts.emplace_back(Zyl::now(), count);
+  if (watch.counts.size() > kept) watch.counts.erase(watch.counts.begin());
+}
+
+/// While sFlow is on, the count is read when it is switched on and then every period, each reading
+/// arming the next; what is published is the driver's count as of the latest reading.
+void checkSamplePoll(const Rig& rig, Judge& judge, const SampleWatch& watch) {
+  constexpr double sameTime = 1e-6;
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  const auto poll = agent ? agent->sflowTriggerCounterSm() : nullptr;
+  if (!poll || !poll->sflowHwConfig() || !poll->sflowHwConfig()->enabled()) return;
+  const double now = Zyl::now();
+  const double next = poll->zylClock().timeMin();
+  judge
+      .expect("while sFlow is on, the sample count is read once a period",
+              next > now && next <= now + poll->period() + sameTime)
+      .about("next at {} at {}", next, now);
+  const double read = next - poll->period();
+  std::optional<U64> count;
+  for (const auto& [time, noted] : watch.counts) {
+    if (std::abs(time - read) < sameTime) return;  // no telling which came first
+    if (time < read) count = noted;
+  }
+  if (!count || watch.counts.front().first > read) return;
+  const U64 published = rig.chassis->sflowHwStatus()->hwSamples();
+  judge
+      .expect("the published sample count is the driver's as of the last reading",
+              published == *count)
+      .about("{} for {} read at {}", published, *count, read);
 }
 
 void checkPublished(const Rig& rig, Judge& judge) {

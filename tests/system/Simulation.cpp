@@ -176,6 +176,7 @@ void Run::take(U32 step) {
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
   watchFabricResets(rig, judge, fabricWatch);
+  watchSampleCount(rig, sampleWatch);
   noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
@@ -247,6 +248,7 @@ void Run::check() {
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
     checkSampling(rig, judge);
+    checkSamplePoll(rig, judge, sampleWatch);
     checkVerification(rig, judge);
     compareWithFreshStart();
   } else {

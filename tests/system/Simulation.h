@@ -78,6 +78,7 @@ class Run {
   SlotInformation slotInformation;
   bool builtSinceComparison = false;
   FabricWatch fabricWatch;
+  SampleWatch sampleWatch;
   /// The slices in the directory when the cable last gave them the TPID, and that TPID.
   Slices slicesAtTpidLook;
   U16 tpidAtLook = 0;
