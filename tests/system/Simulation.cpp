@@ -208,11 +208,7 @@ void Run::noteAgentStarted() {
 void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
-  const void* const routing = routingStatusMachine();
   followRouterMac([this] { rig.chassis->initAgent(); }, /*runsHandler=*/false);
-  // A routing status made by the start runs every handler there; one made when the agent was built
-  // ran them then.
-  if (routingStatusMachine() != routing) routerMacReplaced.reset();
 }
 
 void Run::check() {
@@ -227,6 +223,7 @@ void Run::check() {
   tell("settle and check");
   rig.settle();
   noteSlotChanges();
+  noteRoutingStatusStart();
   grantExcuses(rig, judge);
 
   checkNothingEscaped(judge);

@@ -45,8 +45,8 @@ class Run {
   void noteAgentStarted();
   /// Makes a change that may run a handler of the routing status (`runsHandler`: certainly).
   void followRouterMac(const std::function<void()>& event, bool runsHandler);
-  /// The agent's routing status machine, or none.
-  const void* routingStatusMachine() const;
+  /// Whether the agent's routing status machine is another than the last one seen.
+  bool noteRoutingStatusStart();
 
   const Driver driver;
   Tally& tally;
@@ -62,6 +62,7 @@ class Run {
   std::function<void()> resumeTraces;
   /// The new MAC that the routing status last replaced, while none of its handlers has run since.
   std::optional<Umbric::EthAddr> routerMacReplaced;
+  const void* routingStatusSeen = nullptr;
   /// Which of the re-pointed inputs a machine watches elsewhere until it is pointed back.
   std::optional<size_t> pointedElsewhere;
   /// The story's length at the last comparison with a fresh start, and whether the agent has been
