@@ -4,11 +4,14 @@
 #include <set>
 
 #include "monitor/SandMonitorSm.gen.h"
+#include "sflow/Sampling.gen.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
 
 // The rules that hold on a settled chassis. Each function throws the first `Failure`.
 namespace Simulation {
+
+struct SampleWatch;
 
 // IdChecks.cpp
 void checkIds(const Rig& rig, Judge& judge);
@@ -35,7 +38,7 @@ bool vrrpGivesWay(const Rig& rig);
 // DriverChecks.cpp
 void checkDriver(const Rig& rig, Judge& judge);
 /// The sample rates that the driver was given.
-void checkSampling(const Rig& rig, Judge& judge);
+void checkSampling(const Rig& rig, Judge& judge, const SampleWatch& watch);
 /// The system port that takes the interface's state; a LAG's members leave theirs to the LAG.
 std::optional<U16> stpPortOf(const Rig& rig, IntfId intf);
 /// Whether a software LAG sends to the port while its interface is claimed by more than one LAG.
@@ -44,9 +47,16 @@ bool isContestedDestination(const Rig& rig, U16 sysPort);
 // PublishedChecks.cpp
 /// PIM's VLANs, the virtual cables, the slots' LAG hashing, sampling and snooping.
 void checkPublished(const Rig& rig, Judge& judge);
-/// The driver's sample count as it changed, with the times at which it did.
+/// The driver's sample count as it changed, with the times at which it did; and the register
+/// value set by hand since the rate was last worked out (empty inside: no telling which came last).
 struct SampleWatch {
   std::vector<std::pair<double, U64>> counts;
+  std::optional<std::optional<U32>> setByHand;
+  Zyl::Link<SandSflowSm> rates;
+  const void* requests = nullptr;
+  const void* cli = nullptr;
+  U32 request = 0;
+  U32 byHand = 0;
 };
 /// After every change.
 void watchSampleCount(const Rig& rig, SampleWatch& watch);
@@ -72,6 +82,7 @@ struct FabricWatch {
   const void* requests = nullptr;
   double lastCompleted = 0;
   double lastCause = 0;
+  /// The shortest interval in force since the last reset ended.
   double interval = 0;
 };
 /// Judges a reset that began since the last look; after every change, as a reset is an action.

@@ -219,7 +219,7 @@ void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAd
       .about("{} for {}", published->oldVirtualRouterMacAddress(), old);
 }
 
-void checkSampling(const Rig& rig, Judge& judge) {
+void checkSampling(const Rig& rig, Judge& judge, const SampleWatch& watch) {
   const U32 request = rig.chassis->sflowHwConfig()->sampleRate();
   if (request == 0) return;
   const auto [petraRate, registerValue] = petraRateFor(request);
@@ -232,17 +232,48 @@ void checkSampling(const Rig& rig, Judge& judge) {
         .about("{} at {} and {} for {}, not {}", type, rate.swSampleRate(), rate.hwSampleRate(),
                request, hwRate);
   }
-  // A register value set by hand stands until the next request.
-  if (rig.chassis->sysCliConfig()->wredSampleRateRegVal() != 0) return;
+  if (watch.setByHand.has_value() && !*watch.setByHand) return;  // no telling which came last
+  const U32 wanted = watch.setByHand ? **watch.setByHand : registerValue;
   const U32 published = rig.status->sflowHwSampleRateRegisterValue();
   judge
-      .expect("the sampling register holds the table's value for the rate",
-              published == registerValue)
-      .about("{} for {} at {}", published, registerValue, petraRate);
+      .expect("the sampling register holds the table's value for the rate, or the one set since",
+              published == wanted)
+      .about("{} for {} at {}", published, wanted, petraRate);
 }
+
+namespace {
+
+/// A register value set by hand stands until the rate is next worked out: when the request
+/// changes, its configuration is pointed elsewhere, or a new machine starts.
+void watchRegisterValue(const Rig& rig, SampleWatch& watch) {
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  const auto rates = agent ? agent->sflowSm() : nullptr;
+  const auto config = rates ? rates->sflowHwConfig() : nullptr;
+  const auto cli = rates ? rates->sysCliConfig() : nullptr;
+  const U32 request = config ? config->sampleRate() : 0;
+  const U32 byHand = cli ? cli->wredSampleRateRegVal() : 0;
+  const bool worked = watch.rates.lock() != rates || config.get() != watch.requests ||
+                      (request != watch.request && request != 0);
+  const bool set = byHand != 0 && (byHand != watch.byHand || cli.get() != watch.cli);
+  if (worked && set) {
+    watch.setByHand = std::optional<U32>();
+  } else if (worked) {
+    watch.setByHand.reset();
+  } else if (set) {
+    watch.setByHand = byHand;
+  }
+  watch.rates = rates;
+  watch.requests = config.get();
+  watch.cli = cli.get();
+  watch.request = request;
+  watch.byHand = byHand;
+}
+
+}  // namespace
 
 void watchSampleCount(const Rig& rig, SampleWatch& watch) {
   constexpr size_t kept = 16;
+  watchRegisterValue(rig, watch);
   const U64 count = rig.driver->rxSflowCount();
   if (!watch.counts.empty() && watch.counts.back().second == count) return;
   watch.counts.emplace_back(Zyl::now(), count);

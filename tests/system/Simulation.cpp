@@ -244,7 +244,8 @@ void Run::check() {
   checkOldRouterMac(rig, judge, routerMacReplaced);
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
-    checkSampling(rig, judge);
+    watchSampleCount(rig, sampleWatch);
+    checkSampling(rig, judge, sampleWatch);
     checkSamplePoll(rig, judge, sampleWatch);
     checkVerification(rig, judge);
     compareWithFreshStart();

@@ -108,14 +108,12 @@ void checkPeerRouterMac(const Rig& rig, Judge& judge, bool driverToo) {
   if (config) {
     judge
         .expect("the peer router MAC is configured as MLAG asks", config->peerRouterMac() == wanted)
-        .unless(peerMacKept, config->peerRouterMac())
         .about("{} for {}", config->peerRouterMac(), wanted);
   }
   if (!driverToo) return;
   judge
       .expect("the driver has the peer router MAC that MLAG asks for",
               rig.driver->peerRouterMac() == wanted)
-      .unless(peerMacKept, rig.driver->peerRouterMac())
       .about("{} for {}", rig.driver->peerRouterMac(), wanted);
 }
 
