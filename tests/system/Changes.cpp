@@ -45,6 +45,7 @@ void insertLinecard(Run& run, Dice& dice) {
   const FapType type = dice.oneIn(3) ? FapType::jericho : FapType::arad;
   const auto card = Host::makeLinecard(slot, faps, portsPerFap, type);
   card->readyIs(!dice.oneIn(5));
+  card->publishesSflowIs(true);
   run.tell("insert {}: {} x {} ports, {}, ready {}", card->name(), faps, portsPerFap, type,
            card->ready());
   run.rig.chassis->insertCard(card);
@@ -618,7 +619,7 @@ constexpr Change changes[] = {
     {10, takeLimitsAway}, {5, writeLimitsInPlace}, {10, answerCablesOutOfOrder},
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
     {8, changeMlagConfig}, {12, changeMlagStatus}, {10, changeTeskConfig},
-    {15, changeFabricSettings}, {5, followOldestFap},
+    {15, changeFabricSettings}, {5, followOldestFap}, {10, receiveSamples}, {15, changeCardSflow},
 };
 // clang-format on
 

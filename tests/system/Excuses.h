@@ -42,6 +42,8 @@ inline constexpr Excuse classUnmapped{
     "a traffic class that no COS maps to keeps the COS that the driver was last given for it"};
 inline constexpr Excuse routerMacBefore{
     "the old virtual router MAC is the one before the latest change"};
+inline constexpr Excuse sflowStateUntold{
+    "a port's sFlow state stays as a watched card's status last told it"};
 inline constexpr Excuse staticClassesGrow{
     "the static CoPP classes of every chip kind the system has had stay"};
 inline constexpr Excuse lagModeAtStart{

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -87,7 +88,7 @@ bool isHistory(const std::string& path) {
   for (const char* part :
        {".event[", ".lagMemberIdLastAssignedPort[", ".portMapVersionNumber", ".fabricResetGenId",
         ".fabricResetGenIdCompleted", ".fabricAuditGenId", ".fabricResetLastOccurred", ".genId",
-        "GenId", ".minFabricResetInterval"}) {
+        "GenId", ".minFabricResetInterval", ".hwSamples"}) {
     if (path.find(part) != std::string::npos) return true;
   }
   return false;
@@ -336,6 +337,9 @@ class Comparison {
     if (difference.path.ends_with("oldVirtualRouterMacAddress") && difference.lived &&
         judge_.plead(routerMacBefore, unquoted(*difference.lived)))
       return &routerMacBefore;
+    if (const std::string intf = unquoted(keyIn(difference.path, "sflowHwStatus.intfOperStatus"));
+        !intf.empty() && isSflowStateUntold(intf))
+      return &sflowStateUntold;
     if (!difference.fresh && difference.path.starts_with("chassis.qosHwStatus.coppStaticClass["))
       return &staticClassesGrow;
     if (difference.path == "driver.lagModeFapType" &&
@@ -514,6 +518,17 @@ class Comparison {
       if (line.find(Zyl::format(".memberId['{}']", intf)) != std::string::npos) return true;
     }
     return false;
+  }
+
+  /// A port whose card's sFlow status told its latest state to no watcher, or whose slot's card has
+  /// not told it at all: a card that has not been ready since a fresh start publishes none.
+  bool isSflowStateUntold(const std::string& intf) const {
+    unsigned slot = 0;
+    unsigned port = 0;
+    if (std::sscanf(intf.c_str(), "Ethernet%u/%u", &slot, &port) != 2) return false;
+    const auto card = rig_.chassis->card(Fru::SlotId(slot));
+    return !card || card->status()->hwState() != Cell::HwState::ready || port > card->ports() ||
+           card->sflowUnseenHas(port);
   }
 
   bool slowStageAwaitsDeadline() const {

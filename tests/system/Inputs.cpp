@@ -145,8 +145,10 @@ void insertSameCards(const Rig& lived, Rig& fresh) {
     copy->readyIs(card->ready());
     copy->acknowledgesResetsIs(card->acknowledgesResets());
     copy->resetDurationIs(card->resetDuration());
+    copy->publishesSflowIs(card->publishesSflow());
     for (U32 port = 1; port <= card->ports(); ++port) {
       if (!card->hasPort(port)) copy->removePort(port);
+      copy->sflowRunningIs(port, !card->sflowStoppedHas(port));
     }
     fresh.chassis->insertCard(copy);
     copy->status()->operatingModeIs(card->status()->operatingMode());

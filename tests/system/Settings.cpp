@@ -1,5 +1,5 @@
-// What the operator and the other agents set beside the ports: MLAG, Tesk, the fabric monitor's
-// settings and the chip kind of the system.
+// What the operator, the other agents and the cards' own agents set beside the ports: MLAG, Tesk,
+// the fabric monitor's settings, the chip kind of the system and sFlow.
 
 #include <limits>
 
@@ -7,6 +7,7 @@
 #include "entities/Fhrp.gen.h"
 #include "entities/Mlag.gen.h"
 #include "entities/SandConfig.gen.h"
+#include "entities/Sflow.gen.h"
 #include "system/Changes.h"
 #include "system/Excuses.h"
 
@@ -151,6 +152,42 @@ void followOldestFap(Run& run, Dice&) {
   run.tell("the oldest FAP in the system is {}", *oldest);
   run.took("changes of the oldest FAP in the system");
   run.rig.status->oldestFapInSystemIs(*oldest);
+}
+
+/// The driver counts the samples that it receives, and those it drops.
+void receiveSamples(Run& run, Dice& dice) {
+  const U64 received = 1 + dice.below(1000);
+  const U64 dropped = dice.oneIn(3) ? dice.below(10) : 0;
+  run.tell("the driver receives {} sFlow samples and drops {}", received, dropped);
+  run.took("sFlow samples received by the driver");
+  run.rig.driver->rxSflowCountInc(received);
+  run.rig.driver->rxSflowDropCountInc(dropped);
+}
+
+/// A card's own agent tells whether sampling runs on each of its ports. When it starts again it
+/// publishes a new status, or none for a while.
+void changeCardSflow(Run& run, Dice& dice) {
+  const auto card = run.rig.chassis->card(Fru::SlotId(dice.pick(linecardSlots)));
+  if (!card || !card->status()->portMapComplete()) return;
+  const U32 what = dice.below(6);
+  if (!card->publishesSflow() || what == 0) {
+    const bool publishes = !card->publishesSflow();
+    run.tell("{} publishes {}", card->name(),
+             publishes ? "its sFlow status again" : "no sFlow status for a while");
+    run.took("cards' sFlow status taken away and given back");
+    return card->publishesSflowIs(publishes);
+  }
+  if (what == 1) {
+    run.tell("{} publishes a new sFlow status", card->name());
+    run.took("cards' sFlow status re-pointed");
+    return card->republishSflow();
+  }
+  const U32 port = 1 + dice.below(card->ports());
+  if (!card->hasPort(port)) return;
+  const bool running = card->sflowStoppedHas(port);
+  run.tell("sFlow {} on {}", running ? "runs again" : "stops", card->intfId(port));
+  run.took("changes of a card's sFlow status");
+  card->sflowRunningIs(port, running);
 }
 
 }  // namespace Simulation
