@@ -620,6 +620,7 @@ constexpr Change changes[] = {
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
     {8, changeMlagConfig}, {12, changeMlagStatus}, {10, changeTeskConfig},
     {15, changeFabricSettings}, {5, followOldestFap}, {10, receiveSamples}, {15, changeCardSflow},
+    {20, changeCliConfig}, {15, makeCliRequest},
 };
 // clang-format on
 

@@ -53,6 +53,8 @@ void changeMlagStatus(Run& run, Dice& dice);
 void changeTeskConfig(Run& run, Dice& dice);
 void changeFabricSettings(Run& run, Dice& dice);
 void followOldestFap(Run& run, Dice& dice);
+void changeCliConfig(Run& run, Dice& dice);
+void makeCliRequest(Run& run, Dice& dice);
 void receiveSamples(Run& run, Dice& dice);
 void changeCardSflow(Run& run, Dice& dice);
 

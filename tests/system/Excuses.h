@@ -42,6 +42,18 @@ inline constexpr Excuse classUnmapped{
     "a traffic class that no COS maps to keeps the COS that the driver was last given for it"};
 inline constexpr Excuse routerMacBefore{
     "the old virtual router MAC is the one before the latest change"};
+inline constexpr Excuse registerValueOverridden{
+    "the WRED register value overrides the sample rate's until the rate changes, or a start writes "
+    "the rate's"};
+inline constexpr Excuse sflowDropsLeft{
+    "switching sFlow enforcement off disables the drops, which no start does"};
+inline constexpr Excuse sflowRatesUnprogrammed{
+    "the sFlow rates are programmed when they or their enforcement change, and switching "
+    "enforcement off programs none"};
+inline constexpr Excuse shutdownBeforeMonitoring{
+    "the FE600s shut down follow their configuration at once on a change, and after a start once "
+    "monitoring starts"};
+inline constexpr Excuse requestsNotReplayed{"clear-counters requests are not replayed"};
 inline constexpr Excuse sflowStateUntold{
     "a port's sFlow state stays as a watched card's status last told it"};
 inline constexpr Excuse staticClassesGrow{

@@ -87,8 +87,8 @@ std::string unquoted(const std::string& text) {
 bool isHistory(const std::string& path) {
   for (const char* part :
        {".event[", ".lagMemberIdLastAssignedPort[", ".portMapVersionNumber", ".fabricResetGenId",
-        ".fabricResetGenIdCompleted", ".fabricAuditGenId", ".fabricResetLastOccurred", ".genId",
-        "GenId", ".minFabricResetInterval", ".hwSamples"}) {
+        ".fabricResetGenIdCompleted", ".fabricAuditGenId", ".fabricResetLastOccurred",
+        ".fabricAuditLastOccurred", ".genId", "GenId", ".minFabricResetInterval", ".hwSamples"}) {
     if (path.find(part) != std::string::npos) return true;
   }
   return false;
@@ -340,6 +340,17 @@ class Comparison {
     if (const std::string intf = unquoted(keyIn(difference.path, "sflowHwStatus.intfOperStatus"));
         !intf.empty() && isSflowStateUntold(intf))
       return &sflowStateUntold;
+    if (difference.path == "chassis.sysStatus.sflowHwSampleRateRegisterValue" && difference.lived &&
+        judge_.plead(registerValueOverridden, *difference.lived))
+      return &registerValueOverridden;
+    if (isUnprogrammedSflowRate(difference)) return &sflowRatesUnprogrammed;
+    if (difference.path.starts_with("driver.sflowDropsDisabled[") && !difference.fresh &&
+        difference.lived == "True")
+      return &sflowDropsLeft;
+    if (isShutdownBeforeMonitoring(difference)) return &shutdownBeforeMonitoring;
+    if (!difference.fresh &&
+        difference.path.find(".sandConfig.clearCountersRequest[") != std::string::npos)
+      return &requestsNotReplayed;
     if (!difference.fresh && difference.path.starts_with("chassis.qosHwStatus.coppStaticClass["))
       return &staticClassesGrow;
     if (difference.path == "driver.lagModeFapType" &&
@@ -518,6 +529,34 @@ class Comparison {
       if (line.find(Zyl::format(".memberId['{}']", intf)) != std::string::npos) return true;
     }
     return false;
+  }
+
+  /// The driver's rates of a chip kind as the desired ones were when enforcement last changed.
+  bool isUnprogrammedSflowRate(const Difference& difference) const {
+    const std::string type = keyIn(difference.path, "driver.sflowRate");
+    if (type.empty()) return false;
+    const std::string field = difference.path.substr(difference.path.rfind('.'));
+    const std::string desired =
+        Zyl::format("sandDmaConfig.sflowSampleRate{}", type == "2" ? "Petra" : "Arad");
+    if (field == ".enforce" && difference.lived == "True" && difference.fresh == "False")
+      return !rig_.chassis->sysCliConfig()->sandDmaEnforceSflowSamplingRate();
+    if (difference.fresh) return false;
+    // Rates that the desired state holds from the start are never written, so never programmed.
+    for (const char* rate : {".swSampleRate", ".hwSampleRate"}) {
+      const auto programmed = valueAt(lived_, Zyl::format("driver.sflowRate[{}]{}", type, rate));
+      if (programmed != valueAt(lived_, desired + rate) ||
+          valueAt(fresh_, desired + rate) != programmed)
+        return false;
+    }
+    return true;
+  }
+
+  /// Monitoring brings the shutdowns by configuration in line when it starts; a change of the
+  /// configuration applies at once.
+  bool isShutdownBeforeMonitoring(const Difference& difference) const {
+    const bool listed = difference.path.starts_with("chassis.sysStatus.shutdownFe600[");
+    return listed && !difference.fresh && difference.lived == "1" &&
+           rig_.runningFor() < rig_.chassis->sysCliConfig()->initialFabricMonitoringDelay();
   }
 
   /// A port whose card's sFlow status told its latest state to no watcher, or whose slot's card has

@@ -140,6 +140,103 @@ void changeFabricSettings(Run& run, Dice& dice) {
   }
 }
 
+/// A non-zero WRED register value replaces the sample rate's until the rate changes, or a start
+/// writes the rate's; a rate of 0 has none, so the value outlives the agent.
+void overrideRegisterValue(Run& run, U32 value) {
+  if (value == 0 || run.rig.phase() != Rig::Phase::running) return;
+  const auto agent = run.rig.chassis->agentSm();
+  const auto config = run.rig.chassis->sflowHwConfig();
+  const auto overrides = [&rig = run.rig, agent, config, rate = config->sampleRate()] {
+    return (rig.chassis->agentSm() == agent || rate == 0) && config->sampleRate() == rate;
+  };
+  run.judge.grantWhile(registerValueOverridden, overrides, value);
+}
+
+/// The command line's chip settings, each in a range that the chips take.
+void changeCliConfig(Run& run, Dice& dice) {
+  const auto cli = run.rig.chassis->sysCliConfig();
+  run.took("changes of the CLI configuration's fields");
+  switch (dice.below(9)) {
+    case 0:
+      run.tell("jumbo frames are {}supported", cli->jumboFramesSupported() ? "not " : "");
+      return cli->jumboFramesSupportedIs(!cli->jumboFramesSupported());
+    case 1: {
+      // 0 has no threshold, and is refused.
+      const U32 percent = dice.pick(std::array<U32, 3>{1, 50, 100});
+      run.tell("the VOQ tail drop is {}%", percent);
+      return cli->petraAVoqTailDropIs(percent);
+    }
+    case 2:
+      run.tell("L3 LAG hashing is {}", cli->petraAL3LagHashOn() ? "off" : "on");
+      return cli->petraAL3LagHashOnIs(!cli->petraAL3LagHashOn());
+    case 3: {
+      const HashPolynomialIndex polynomial(static_cast<U8>(dice.below(4)));
+      run.tell("the ECMP hash polynomial is {}", polynomial);
+      return cli->ecmpHashPolynomialIs(polynomial);
+    }
+    case 4: {
+      const auto engines = static_cast<U8>(dice.below(5));
+      run.tell("{} egress replication engines", engines);
+      return cli->aradNumEgressReplicationEnginesIs(engines);
+    }
+    case 5: {
+      const auto scheme = static_cast<VoqSchedulingScheme>(dice.below(3));
+      run.tell("the VOQ scheduling scheme is {}", scheme);
+      return cli->voqSchedulingSchemeIs(scheme);
+    }
+    case 6:
+      run.tell("the sFlow sampling rate is {}enforced",
+               cli->sandDmaEnforceSflowSamplingRate() ? "not " : "");
+      return cli->sandDmaEnforceSflowSamplingRateIs(!cli->sandDmaEnforceSflowSamplingRate());
+    case 7: {
+      const U32 value = dice.pick(std::array<U32, 3>{0, 3, 7});
+      run.tell("the WRED sample rate register value is {}", value);
+      cli->wredSampleRateRegValIs(value);
+      return overrideRegisterValue(run, value);
+    }
+    default: {
+      const Zyl::String8 chip = Zyl::format("Fabric{}/{}", dice.pick(fabricSlots), dice.below(3));
+      const bool shut = !cli->cliShutdownFe600Has(chip);
+      run.tell("{} is {} by configuration", chip, shut ? "shut down" : "no longer shut down");
+      shut ? cli->cliShutdownFe600Is(chip, true) : void(cli->cliShutdownFe600Del(chip));
+    }
+  }
+}
+
+/// What the command line asks for: clearing counters, clearing the platform, a fabric audit. A card
+/// answers a clear-counters request in its own time.
+void makeCliRequest(Run& run, Dice& dice) {
+  const auto requests = run.rig.chassis->sysCliReqConfig();
+  const Zyl::String8 name =
+      dice.oneIn(2) ? Zyl::String8("all") : dice.pick(allPorts()).stringValue();
+  switch (dice.below(4)) {
+    case 0:
+      run.took("clear-counters requests");
+      if (requests->clearCountersRequestHas(name)) {
+        run.tell("the request to clear the counters of {} goes", name);
+        return void(requests->clearCountersRequestDel(name));
+      }
+      run.tell("ask to clear the counters of {}", name);
+      return requests->clearCountersRequestIs(name, true);
+    case 1:
+      for (const auto& [_, card] : run.rig.chassis->cardIterator()) {
+        if (!card->sandConfig()->clearCountersRequest(name)) continue;
+        run.tell("{} has cleared the counters of {}", card->name(), name);
+        run.took("clear-counters requests answered by a card");
+        card->status()->clearCountersCompleteIs(name, true);
+      }
+      return;
+    case 2:
+      run.tell("ask to clear the platform");
+      run.took("clear-platform requests");
+      return requests->clearPlatformGenIdInc(1);
+    default:
+      run.tell("ask for a fabric audit");
+      run.took("fabric audit requests");
+      return requests->manualFabricAuditGenIdInc(1);
+  }
+}
+
 /// The chip kind of the oldest line card present, as the platform keeps it.
 void followOldestFap(Run& run, Dice&) {
   std::optional<FapType> oldest;
