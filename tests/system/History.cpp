@@ -356,9 +356,6 @@ class Comparison {
     if (difference.path == "driver.lagModeFapType" &&
         difference.lived == std::to_string(static_cast<U32>(rig_.oldestFapWhenBuilt())))
       return &lagModeAtStart;
-    if (difference.path.ends_with("peerRouterMac") && difference.lived &&
-        judge_.plead(peerMacKept, unquoted(*difference.lived)))
-      return &peerMacKept;
     if (isSetByFirstCard(difference)) return &setByFirstCard;
     if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
     if (!difference.fresh && isEmptyGroupLeft(difference.path)) return &emptyGroupStays;

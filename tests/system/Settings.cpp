@@ -3,7 +3,6 @@
 
 #include <limits>
 
-#include "chassis/ByName.h"
 #include "entities/Fhrp.gen.h"
 #include "entities/Mlag.gen.h"
 #include "entities/SandConfig.gen.h"
@@ -17,12 +16,6 @@ namespace {
 constexpr std::array peerMacs{"02:1c:73:00:00:01", "02:1c:73:00:00:02"};
 constexpr std::array teskMacs{"00:1c:73:00:00:00", "00:1c:73:00:00:01"};
 
-const void* routingDmaMachine(const Rig& rig) {
-  if (!rig.chassis->creator()) return nullptr;
-  const Zyl::Value machine = Host::byName(rig.chassis->creator())("rsdsm");
-  return machine.isNone() ? nullptr : machine.object()->pointer.get();
-}
-
 }  // namespace
 
 void changeMlagConfig(Run& run, Dice&) {
@@ -34,7 +27,7 @@ void changeMlagConfig(Run& run, Dice&) {
 }
 
 /// The MLAG agent learns the peer's MAC, and may learn another one while peer-MAC routing stays in
-/// effect: the agent then keeps the MAC it took until peer-MAC routing changes.
+/// effect.
 void changeMlagStatus(Run& run, Dice& dice) {
   const auto status = run.rig.chassis->mlagStatus();
   if (dice.oneIn(2)) {
@@ -45,20 +38,13 @@ void changeMlagStatus(Run& run, Dice& dice) {
     return;
   }
   const Umbric::EthAddr mac(dice.pick(peerMacs));
-  const Umbric::EthAddr before = status->peerMacAddr();
-  if (mac == before) return;
+  if (mac == status->peerMacAddr()) return;
   run.tell("the MLAG peer's MAC is {}{}", mac,
            status->peerMacRoutingEnabled() ? ", with peer-MAC routing on" : "");
   run.took(status->peerMacRoutingEnabled()
                ? "changes of the MLAG status: the peer's MAC, with peer-MAC routing on"
                : "changes of the MLAG status: the peer's MAC");
   status->peerMacAddrIs(mac);
-  if (!status->peerMacRoutingEnabled() || run.rig.phase() == Rig::Phase::stopped) return;
-  const auto machine = routingDmaMachine(run.rig);
-  const auto keeps = [&rig = run.rig, status, machine] {
-    return status->peerMacRoutingEnabled() && routingDmaMachine(rig) == machine;
-  };
-  run.judge.grantWhile(peerMacKept, keeps, before);
 }
 
 /// The Tesk virtual MAC is set or cleared; the Tesk part may also be replaced in place, or taken
