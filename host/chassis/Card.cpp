@@ -106,11 +106,14 @@ void Card::followReadyInDriver() {
   if (seated()) reportDevices();
 }
 
-/// A pulled card's devices stay in the driver, down, for the agent to remove.
+/// A pulled card's devices stay in the driver, down, for the agent to remove; one that the agent
+/// removed already does not come back.
 void Card::reportDevices() {
   const auto driver = Zyl::singleton<SandDmaDriver>();
   const auto report = [&](auto chips) {
-    for (const auto& [name, _] : chips) driver->deviceIs(name, seated() && ready());
+    for (const auto& [name, _] : chips) {
+      if (seated() || driver->deviceHas(name)) driver->deviceIs(name, seated() && ready());
+    }
   };
   if (fruConfig()->pandrelConfigs() > 0) {
     report(fruConfig()->pandrelConfigIterator());

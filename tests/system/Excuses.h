@@ -53,6 +53,8 @@ inline constexpr Excuse sflowRatesUnprogrammed{
 inline constexpr Excuse shutdownBeforeMonitoring{
     "the FE600s shut down follow their configuration at once on a change, and after a start once "
     "monitoring starts"};
+inline constexpr Excuse devicesOfUndescribedCards{
+    "the driver devices of a line card not yet described in full go at a start, and only then"};
 inline constexpr Excuse requestsNotReplayed{"clear-counters requests are not replayed"};
 inline constexpr Excuse sflowStateUntold{
     "a port's sFlow state stays as a watched card's status last told it"};

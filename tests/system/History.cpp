@@ -88,7 +88,8 @@ bool isHistory(const std::string& path) {
   for (const char* part :
        {".event[", ".lagMemberIdLastAssignedPort[", ".portMapVersionNumber", ".fabricResetGenId",
         ".fabricResetGenIdCompleted", ".fabricAuditGenId", ".fabricResetLastOccurred",
-        ".fabricAuditLastOccurred", ".genId", "GenId", ".minFabricResetInterval", ".hwSamples"}) {
+        ".fabricAuditLastOccurred", "driver.lastRefusal", ".genId", "GenId",
+        ".minFabricResetInterval", ".hwSamples"}) {
     if (path.find(part) != std::string::npos) return true;
   }
   return false;
@@ -348,6 +349,7 @@ class Comparison {
         difference.lived == "True")
       return &sflowDropsLeft;
     if (isShutdownBeforeMonitoring(difference)) return &shutdownBeforeMonitoring;
+    if (isDeviceOfUndescribedCard(difference)) return &devicesOfUndescribedCards;
     if (!difference.fresh &&
         difference.path.find(".sandConfig.clearCountersRequest[") != std::string::npos)
       return &requestsNotReplayed;
@@ -546,6 +548,20 @@ class Comparison {
         return false;
     }
     return true;
+  }
+
+  /// A start removes the devices of a line card not yet described in full, and the card's going
+  /// removes none.
+  bool isDeviceOfUndescribedCard(const Difference& difference) const {
+    const std::string chip = unquoted(keyIn(difference.path, "driver.device"));
+    if (chip.empty()) return false;
+    if (!difference.lived) return rig_.deviceRemovedAtStart(chip);
+    if (!difference.fresh && rig_.deviceLeftByPulledCard(chip)) return true;
+    for (const auto& [_, card] : rig_.chassis->cardIterator()) {
+      if (card->fruConfig()->fapConfigHas(chip))
+        return !difference.fresh && !card->fruConfig()->complete();
+    }
+    return false;
   }
 
   /// Monitoring brings the shutdowns by configuration in line when it starts; a change of the

@@ -145,6 +145,7 @@ void insertSameCards(const Rig& lived, Rig& fresh) {
     copy->readyIs(card->ready());
     copy->acknowledgesResetsIs(card->acknowledgesResets());
     copy->resetDurationIs(card->resetDuration());
+    copy->fruConfig()->completeIs(card->fruConfig()->complete());
     copy->publishesSflowIs(card->publishesSflow());
     for (U32 port = 1; port <= card->ports(); ++port) {
       if (!card->hasPort(port)) copy->removePort(port);

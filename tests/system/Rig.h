@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,17 @@ class Rig {
   /// The chip kind that the present agent's start gave the driver's LAG mode.
   FapType oldestFapWhenBuilt() const { return oldestFapWhenBuilt_; }
 
+  /// Whether an agent's start found the chip's card not yet described in full, and so removed the
+  /// chip's device from the driver, with the same card in its slot since.
+  bool deviceRemovedAtStart(const std::string& chip) const;
+
+  /// Pulls a card. One not yet described in full has no devices on record, so its devices stay
+  /// in the driver until the next start.
+  void pullCard(U32 slot);
+  bool deviceLeftByPulledCard(const std::string& chip) const {
+    return leftByPulledCards_.contains(chip);
+  }
+
   /// Writes the most fabric cards that a reset asks at a time.
   void fabricResetsPerIterationIs(U16 cards);
   /// The most fabric cards that the present reset may have outstanding: the cards asked under a
@@ -102,6 +115,10 @@ class Rig {
   bool mapValidWhenBuilt_ = false;
   U32 portsPerSlotWhenBuilt_ = 0;
   FapType oldestFapWhenBuilt_{};
+  void noteStart();
+
+  std::map<std::string, const Host::Card*> removedAtStart_;
+  std::set<std::string> leftByPulledCards_;
   /// The largest setting in force during the reset of that generation.
   std::pair<U32, U32> largestResetsPerIteration_{};
   double startTime_ = 0;
