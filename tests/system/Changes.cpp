@@ -636,7 +636,8 @@ constexpr Change changes[] = {
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
     {8, changeMlagConfig}, {12, changeMlagStatus}, {10, changeTeskConfig},
     {15, changeFabricSettings}, {5, followOldestFap}, {10, receiveSamples}, {15, changeCardSflow},
-    {20, changeCliConfig}, {15, makeCliRequest},
+    {20, changeCliConfig}, {15, makeCliRequest}, {10, changeCoprocessor},
+    {8, changeDmaHealthConfig}, {20, changeCpuFabricCounters}, {20, changeLinkStatus},
 };
 // clang-format on
 

@@ -53,6 +53,12 @@ inline constexpr Excuse sflowRatesUnprogrammed{
 inline constexpr Excuse shutdownBeforeMonitoring{
     "the FE600s shut down follow their configuration at once on a change, and after a start once "
     "monitoring starts"};
+inline constexpr Excuse linksUpPassLater{
+    "the links-up monitor first passes 300 s after a start, and 30 s after a change of its scheme"};
+inline constexpr Excuse coprocessorEntriesWait{
+    "a slot's coprocessor entries wait for all its coprocessors to be ready again"};
+inline constexpr Excuse statUnjudged{
+    "a DMA engine's statistic that comes while the monitor runs is judged at its next count"};
 inline constexpr Excuse devicesOfUndescribedCards{
     "the driver devices of a line card not yet described in full go at a start, and only then"};
 inline constexpr Excuse requestsNotReplayed{"clear-counters requests are not replayed"};

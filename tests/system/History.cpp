@@ -215,13 +215,16 @@ std::string outputsOfFreshStart(const Rig& lived) {
       Zyl::traceStreamIs(&traces);
     }
     try {
-      const double ranFor = lived.runningFor();
+      const double livedNow = Zyl::now();
+      const double startedAt = lived.initialisedAt();
       Rig fresh;
+      // When the agent here was initialised: the inputs' own times stand where they stood then.
+      Zyl::activityManager().advance(std::max(0.0, startedAt - Zyl::now()));
       copyInputs(lived, fresh);
       fresh.startAgent();
       fresh.settle();
       // As long as the agent here has run: what waits for a delay has waited as long.
-      Zyl::activityManager().advance(ranFor);
+      Zyl::activityManager().advance(std::max(0.0, livedNow - Zyl::now()));
       fresh.settle();
       text = serialised(everyOutput(fresh));
       if (std::getenv("SIM_DEBUG")) {
@@ -349,6 +352,12 @@ class Comparison {
         difference.lived == "True")
       return &sflowDropsLeft;
     if (isShutdownBeforeMonitoring(difference)) return &shutdownBeforeMonitoring;
+    if (!difference.fresh && isBeforeFirstLinksUpPass(difference.path)) return &linksUpPassLater;
+    if (!difference.fresh && isOfCardWithCoprocessorDown(difference.path))
+      return &coprocessorEntriesWait;
+    if (const std::string card = unquoted(keyIn(difference.path, "powerFuse.powerOffRequested"));
+        !card.empty() && !difference.lived && judge_.plead(statUnjudged, card))
+      return &statUnjudged;
     if (isDeviceOfUndescribedCard(difference)) return &devicesOfUndescribedCards;
     if (!difference.fresh &&
         difference.path.find(".sandConfig.clearCountersRequest[") != std::string::npos)
@@ -550,6 +559,29 @@ class Comparison {
     return true;
   }
 
+  /// The start arms the links-up monitor far ahead, a change of the scheme near.
+  bool isBeforeFirstLinksUpPass(const std::string& path) const {
+    constexpr double firstPassAfterStart = 300;
+    return (path.starts_with("chassis.sysStatus.fapVoqSchedLinkUp[") ||
+            path.starts_with("chassis.sysStatus.fapVoqSchedBandwidth[")) &&
+           Zyl::now() - rig_.initialisedAt() < firstPassAfterStart;
+  }
+
+  /// A slot's coprocessor entries are rebuilt when all its coprocessors are ready, and a
+  /// coprocessor that goes down takes nothing away.
+  bool isOfCardWithCoprocessorDown(const std::string& path) const {
+    std::string name = unquoted(keyIn(path, "chassis.sysStatus.coprocessorSet"));
+    if (name.empty()) name = unquoted(keyIn(path, "chassis.strellStatus.coprocessor"));
+    name = name.substr(0, name.find('-'));
+    for (const auto& [_, card] : rig_.chassis->cardIterator()) {
+      if (name.empty() || card->name() != name) continue;
+      for (const auto& [__, coprocessor] : card->copStatusDir()->strellStatusIterator()) {
+        if (coprocessor->hwState() != Cell::HwState::ready) return true;
+      }
+    }
+    return false;
+  }
+
   /// A start removes the devices of a line card not yet described in full, and the card's going
   /// removes none.
   bool isDeviceOfUndescribedCard(const Difference& difference) const {
@@ -569,7 +601,8 @@ class Comparison {
   bool isShutdownBeforeMonitoring(const Difference& difference) const {
     const bool listed = difference.path.starts_with("chassis.sysStatus.shutdownFe600[");
     return listed && !difference.fresh && difference.lived == "1" &&
-           rig_.runningFor() < rig_.chassis->sysCliConfig()->initialFabricMonitoringDelay();
+           Zyl::now() - rig_.initialisedAt() <
+               rig_.chassis->sysCliConfig()->initialFabricMonitoringDelay();
   }
 
   /// A port whose card's sFlow status told its latest state to no watcher, or whose slot's card has

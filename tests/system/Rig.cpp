@@ -108,7 +108,13 @@ void Rig::buildAgent() {
   portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
   oldestFapWhenBuilt_ = status->oldestFapInSystem();
   startTime_ = Zyl::now();
+  initTime_ = startTime_;
   chassis->buildAgent();
+}
+
+void Rig::initAgent() {
+  initTime_ = Zyl::now();
+  chassis->initAgent();
 }
 
 void Rig::startAgent() {
@@ -117,6 +123,7 @@ void Rig::startAgent() {
   portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
   oldestFapWhenBuilt_ = status->oldestFapInSystem();
   startTime_ = Zyl::now();
+  initTime_ = startTime_;
   chassis->startAgent();
 }
 

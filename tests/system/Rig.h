@@ -59,6 +59,9 @@ class Rig {
   /// the cards handed over before it write meanwhile.
   void buildAgent();
   void startAgent();
+  void initAgent();
+  /// When the present agent was initialised, or built if it has not been yet.
+  double initialisedAt() const { return initTime_; }
   /// For how long the present agent has run since it was built.
   double runningFor() const;
   /// Whether the map was valid when the running or built agent was built, or the next one would be.
@@ -122,6 +125,7 @@ class Rig {
   /// The largest setting in force during the reset of that generation.
   std::pair<U32, U32> largestResetsPerIteration_{};
   double startTime_ = 0;
+  double initTime_ = 0;
 };
 
 }  // namespace Simulation

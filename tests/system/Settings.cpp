@@ -4,17 +4,22 @@
 #include <limits>
 
 #include "entities/Fhrp.gen.h"
+#include "entities/Interface.gen.h"
 #include "entities/Mlag.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/Sflow.gen.h"
+#include "entities/Yel.gen.h"
 #include "system/Changes.h"
 #include "system/Excuses.h"
+#include "zyl/Clock.h"
 
 namespace Simulation {
 namespace {
 
 constexpr std::array peerMacs{"02:1c:73:00:00:01", "02:1c:73:00:00:02"};
 constexpr std::array teskMacs{"00:1c:73:00:00:00", "00:1c:73:00:00:01"};
+/// So far ahead that a count starting then stays insane for the whole life.
+constexpr double insaneAhead = 1e6;
 
 }  // namespace
 
@@ -271,6 +276,112 @@ void changeCardSflow(Run& run, Dice& dice) {
   run.tell("sFlow {} on {}", running ? "runs again" : "stops", card->intfId(port));
   run.took("changes of a card's sFlow status");
   card->sflowRunningIs(port, running);
+}
+
+/// A coprocessor of a line card goes down and comes back, as when it is reset.
+void changeCoprocessor(Run& run, Dice& dice) {
+  const auto card = run.rig.chassis->card(Fru::SlotId(dice.pick(linecardSlots)));
+  if (!card || card->copStatusDir()->strellStatusCount() == 0) return;
+  U32 place = dice.below(card->copStatusDir()->strellStatusCount());
+  for (const auto& [name, coprocessor] : card->copStatusDir()->strellStatusIterator()) {
+    if (place-- != 0) continue;
+    const bool ready = coprocessor->hwState() != Cell::HwState::ready;
+    run.tell("{} is {}", name, ready ? "ready" : "not ready");
+    run.took("changes of a coprocessor's state");
+    return coprocessor->hwStateIs(ready ? Cell::HwState::ready : Cell::HwState::initializing);
+  }
+}
+
+/// A statistic that comes while the monitor runs is judged at its next count, or when the
+/// configuration has every statistic judged again.
+void awaitCount(Run& run, const Zyl::Ptr<Yel::CpuFabricErrorStat>& stat) {
+  if (run.rig.phase() != Rig::Phase::running) return;
+  const auto config = run.rig.chassis->cpuFabricConfig();
+  const auto unjudged = [&rig = run.rig, stat, config, agent = run.rig.chassis->agentSm(),
+                         errors = stat->numErrors(), start = stat->startTime(),
+                         threshold = config->numErrorsToPoweroff(),
+                         disabled = config->disableHealthMonitoring()] {
+    return rig.chassis->agentSm() == agent &&
+           rig.chassis->cpuFabricStatus()->errorStat(stat->name()) == stat &&
+           stat->numErrors() == errors && stat->startTime() == start &&
+           config->numErrorsToPoweroff() == threshold &&
+           config->disableHealthMonitoring() == disabled;
+  };
+  run.judge.grantWhile(statUnjudged, unjudged, Zyl::format("Linecard{}", stat->slotId()));
+}
+
+/// When the DMA engines' health checks power a line card off.
+void changeDmaHealthConfig(Run& run, Dice& dice) {
+  const auto config = run.rig.chassis->cpuFabricConfig();
+  run.took("changes of the DMA health configuration");
+  switch (dice.below(3)) {
+    case 0:
+      run.tell("DMA health monitoring is {}", config->disableHealthMonitoring() ? "on" : "off");
+      return config->disableHealthMonitoringIs(!config->disableHealthMonitoring());
+    case 1: {
+      const U32 errors = 1 + dice.below(5);
+      run.tell("{} DMA health-check failures power a card off", errors);
+      return config->numErrorsToPoweroffIs(errors);
+    }
+    default: {
+      const double period = dice.oneIn(2) ? 3600 : 7200;
+      run.tell("DMA health-check failures are kept for {} s", period);
+      return config->errorsKeepingPeriodIs(period);
+    }
+  }
+}
+
+/// The platform counts the failed health checks of each line card's DMA engines, starts a count
+/// again after its keeping period, and drops the engines that go. A count that starts in the
+/// future is not sane. The counts start no later than the present agent's start, where a fresh
+/// start on the same inputs stands.
+void changeCpuFabricCounters(Run& run, Dice& dice) {
+  const auto status = run.rig.chassis->cpuFabricStatus();
+  const double past =
+      (run.rig.phase() == Rig::Phase::stopped ? Zyl::now() : run.rig.initialisedAt()) -
+      dice.below(100);
+  const U32 slot = dice.pick(linecardSlots);
+  const Zyl::Name engine = Zyl::format("Linecard{}/dma{}", slot, dice.below(2));
+  const auto stat = status->errorStat(engine);
+  if (!stat) {
+    run.tell("the DMA engine {} is counted", engine);
+    run.took("CPU-fabric counters: entries added");
+    const auto added = Yel::cpuFabricErrorStatFactory(engine);
+    added->slotIdIs(Fru::SlotId(slot));
+    added->startTimeIs(dice.oneIn(8) ? Zyl::now() + insaneAhead : past);
+    added->numErrorsIs(dice.below(4));
+    status->errorStatIs(added);
+    return awaitCount(run, added);
+  }
+  switch (dice.below(4)) {
+    case 0:
+      run.tell("the DMA engine {} is no longer counted", engine);
+      run.took("CPU-fabric counters: entries deleted");
+      return void(status->errorStatDel(engine));
+    case 1:
+      run.tell("the count of {} starts again", engine);
+      run.took("CPU-fabric counters: entries changed");
+      stat->numErrorsIs(0);
+      return stat->startTimeIs(past);
+    default: {
+      const U32 failures = 1 + dice.below(3);
+      run.tell("{} fails {} more health checks", engine, failures);
+      run.took("CPU-fabric counters: entries changed");
+      return stat->numErrorsInc(failures);
+    }
+  }
+}
+
+/// A port's link goes up or down.
+void changeLinkStatus(Run& run, Dice& dice) {
+  const auto dir = run.rig.chassis->ethIntfStatusDir();
+  const IntfId port = dice.pick(allPorts());
+  auto status = dir->intfStatus(port);
+  if (!status) status = dir->intfStatusIs(port);
+  const bool up = status->linkStatus() != Interface::LinkStatus::up;
+  run.tell("{}'s link is {}", port, up ? "up" : "down");
+  run.took("changes of a port's link status");
+  status->linkStatusIs(up ? Interface::LinkStatus::up : Interface::LinkStatus::down);
 }
 
 }  // namespace Simulation

@@ -192,7 +192,7 @@ void Run::buildAgent(bool slowCopier) {
 void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
-  rig.chassis->initAgent();
+  rig.initAgent();
   // The start runs every handler of the routing status.
   routerMacReplaced.reset();
 }
