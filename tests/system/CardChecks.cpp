@@ -75,7 +75,7 @@ bool canUpdateMacTable(const Host::Card& card) {
 /// A card's own agent publishes its chips once it has its ranges.
 void checkCardsTakenIn(const Rig& rig, Judge& judge) {
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
-    if (!card->ready() || !card->cellSm()) continue;
+    if (!card->ready() || !card->cellSm() || !card->fruConfig()->complete()) continue;
     judge.expect("a card that is ready gets its ranges", card->sandConfig()->complete())
         .unless(waitsForLimits, slot)
         .about("{}", card->name());

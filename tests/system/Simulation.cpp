@@ -208,7 +208,7 @@ void Run::noteAgentStarted() {
 void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
-  followRouterMac([this] { rig.chassis->initAgent(); }, /*runsHandler=*/false);
+  followRouterMac([this] { rig.initAgent(); }, /*runsHandler=*/false);
 }
 
 void Run::check() {
