@@ -582,9 +582,7 @@ void restartUnchanged(Run& run, Dice&) {
   if (!isFitForHitlessRestart(run.rig)) return;
   run.tell("restart over the same inputs");
   checkHitlessRestart(run.rig, run.judge);
-  // The new cable looks at every slice.
-  run.slicesAtSlotChange = run.slices();
-  run.slicesLookedAt.clear();
+  run.noteAgentStarted();
   run.check();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "chassis/ByName.h"
@@ -37,9 +38,9 @@ void addForwarding(const Rig& rig, Lines& lines) {
   const auto& forwarding = rig.driver->stpState().forwarding;
   for (size_t id = 0; id < forwarding.size(); ++id) {
     if (!forwarding[id]) continue;
-    for (size_t port = 0; port < forwarding[id]->size(); ++port) {
-      if ((*forwarding[id])[port])
-        lines[Zyl::format("driver.forwarding[{}][{}]", id, port)] = "True";
+    const auto& ports = *forwarding[id];
+    for (size_t port = ports._Find_first(); port < ports.size(); port = ports._Find_next(port)) {
+      lines[Zyl::format("driver.forwarding[{}][{}]", id, port)] = "True";
     }
   }
 }
@@ -120,6 +121,7 @@ class NamedForm {
       }
     }
     for (const auto& [path, value] : lines) add(lines, path, value);
+    addMacTableUpdater(lines);
   }
 
   const Lines& lines() const { return named_; }
@@ -167,6 +169,23 @@ class NamedForm {
     } else {
       named_[path] = value;
     }
+  }
+
+  /// Which capable card updates the MAC table goes by the order the cards came in: what compares
+  /// is how many cards are flagged, and whether the status names one of them.
+  void addMacTableUpdater(const Lines& lines) {
+    const std::string suffix = ".sandConfig.macTableUpdater";
+    const auto named = lines.find("chassis.sysStatus.macTableUpdater");
+    U32 flagged = 0;
+    bool namedFlagged = false;
+    for (const auto& [path, value] : lines) {
+      if (!path.ends_with(suffix) || value != "True") continue;
+      ++flagged;
+      namedFlagged |= named != lines.end() &&
+                      unquoted(named->second) == path.substr(0, path.size() - suffix.size());
+    }
+    named_["cards.macTableUpdater"] =
+        Zyl::format("{} flagged{}", flagged, namedFlagged ? ", the named one among them" : "");
   }
 
   /// A member entry that asks for its removal says no more than no entry.
@@ -391,6 +410,7 @@ class Comparison {
         !port.empty() && std::isdigit(static_cast<unsigned char>(port.front())) &&
         isSentToByWaitingLag(port))
       return &waitingKind;
+    if (isWonByLastWriter(difference)) return &contestedWinner;
     if (difference.path.ends_with("sysStatus.portMapValid") && difference.lived == "False" &&
         judge_.plead(awaitsCard))
       return &awaitsCard;
@@ -438,6 +458,40 @@ class Comparison {
       if (claims > 1) return true;
     }
     return false;
+  }
+
+  /// A port that two LAGs claim is the destination of each software one, and each writes its own
+  /// configured state there as the topology's port: the write that lands last goes by the order
+  /// the LAGs came in. The port's own configuration writes it too, since it holds no id.
+  bool isWonByLastWriter(const Difference& difference) const {
+    const std::string port = forwardingPort(difference.path);
+    const std::string name = keyIn(difference.path, "driver.forwarding");
+    if (port.empty() || !std::isdigit(static_cast<unsigned char>(port.front())) ||
+        !name.starts_with("topology "))
+      return false;
+    const auto topology = rig_.chassis->brTopoConfig()->topoConfig(name.substr(9));
+    const IntfId contested = rig_.status->intfName(SystemPhyPortId(std::stoul(port)));
+    if (!topology || contested.empty() || !isContestedOnEitherSide(contested)) return false;
+    const auto stateOf = [&](IntfId intf) -> std::optional<std::string> {
+      const auto config = topology->topoPortConfig(intf);
+      if (!config) return std::nullopt;
+      return config->state() == Bridging::Topology::PortState::forwarding ? "True" : "";
+    };
+    for (const auto& [side, value] :
+         {std::pair{&lived_, difference.lived}, std::pair{&fresh_, difference.fresh}}) {
+      std::set<std::string> asked;
+      if (const auto own = stateOf(contested)) asked.insert(*own);
+      for (const IntfId lag : allLags()) {
+        const auto state = stateOf(lag);
+        const std::string destination =
+            Zyl::format("chassis.sysStatus.lagStatus['{}'].lagDestId", lag);
+        if (state && valueAt(*side, destination + ".systemPhyPortId") == port &&
+            valueAt(*side, destination + ".hwLag") != "True")
+          asked.insert(*state);
+      }
+      if (asked.size() < 2 || !asked.contains(value.value_or(""))) return false;
+    }
+    return true;
   }
 
   /// A software LAG sends to one of its members' ports: a waiting LAG's state may be there.

@@ -1,6 +1,7 @@
 #include "system/Rig.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <set>
 
@@ -50,6 +51,11 @@ std::vector<U16> systemPortsOf(U32 slot) {
   std::vector<U16> ports(SlotInfo::numSystemPhyPortIds(Fru::SlotId(slot)));
   std::iota(ports.begin(), ports.end(), SlotInfo::firstSystemPhyPortId(Fru::SlotId(slot)).value());
   return ports;
+}
+
+bool forwardsNone(const StpState::Ports& ports) {
+  static const StpState::Ports nothing;
+  return std::memcmp(&ports, &nothing, sizeof ports) == 0;
 }
 
 Rig::Rig()
@@ -213,7 +219,7 @@ bool Rig::wantsHardware(IntfId lag) const {
 bool Rig::isContested(IntfId port) const {
   U32 claims = 0;
   for (const auto& [lag, listed] : chassis->ethLagIntfStatusDir()->intfStatusIterator()) {
-    claims += status->lagStatusHas(lag) && listed->memberHas(port);
+    claims += listed->memberHas(port) && status->lagStatusHas(lag);
   }
   return claims > 1;
 }
@@ -230,7 +236,7 @@ bool Rig::isFull(IntfId lag) const {
   if (!placed) return false;
   U32 held = 0;
   for (const auto& [_, id] : placed->memberIdIterator()) held += id.value() < maxMembersPerLag;
-  for (const IntfId port : membersOf(lag)) held += isContested(port) && !placed->memberIdHas(port);
+  for (const IntfId port : membersOf(lag)) held += !placed->memberIdHas(port) && isContested(port);
   return held >= maxMembersPerLag;
 }
 

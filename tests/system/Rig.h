@@ -11,6 +11,7 @@
 #include "chassis/Chassis.gen.h"
 #include "driver/Controls.gen.h"
 #include "driver/Helpers.h"
+#include "driver/StpState.h"
 #include "entities/Bridging.gen.h"
 #include "entities/Fhrp.gen.h"
 #include "entities/Interface.gen.h"
@@ -43,6 +44,8 @@ const Intfs& allLags();
 inline bool isLag(IntfId intf) { return Umbric::PortChannelIntfId::isPortChannelIntfId(intf); }
 U32 slotOf(IntfId port);
 std::vector<U16> systemPortsOf(U32 slot);
+/// `none()`, in one sweep over the words: a topology id's ports are many.
+bool forwardsNone(const StpState::Ports& ports);
 
 /// A small chassis with tight limits, on a fresh driver and clock. It answers questions from the
 /// mounted entities alone, never from the agent's machines.

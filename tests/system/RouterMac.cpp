@@ -1,4 +1,6 @@
+#include "agent/AgentSm.gen.h"
 #include "entities/SandRouting.gen.h"
+#include "routing/RouteStatus.gen.h"
 #include "system/Simulation.h"
 
 namespace Simulation {
@@ -6,14 +8,26 @@ namespace Simulation {
 /// Every handler of the routing status writes the MAC it replaces as the old one, so the two differ
 /// from a change of the MAC until the next run of any handler.
 void Run::followRouterMac(const std::function<void()>& event, bool runsHandler) {
+  noteRoutingStatusStart();
   const auto published = rig.chassis->sandVirtualRouterStatus();
   const Umbric::EthAddr before = published->virtualRouterMacAddress();
   event();
+  if (noteRoutingStatusStart()) return;
   if (published->virtualRouterMacAddress() != before) {
     routerMacReplaced = before;
   } else if (runsHandler) {
     routerMacReplaced.reset();
   }
+}
+
+/// A new machine's start runs every handler, and leaves both MACs the current one.
+bool Run::noteRoutingStatusStart() {
+  const auto agent = Zyl::uncheckedCast<Hardware::Sand::AgentSm>(rig.chassis->agentSm());
+  const void* const machine = agent ? agent->routingStatusSm().get() : nullptr;
+  if (machine == routingStatusSeen) return false;
+  routingStatusSeen = machine;
+  routerMacReplaced.reset();
+  return true;
 }
 
 }  // namespace Simulation

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "chassis/ByName.h"
+#include "entities/VirtualCable.gen.h"
 #include "support/Observe.h"
 #include "system/Changes.h"
 #include "system/Checks.h"
@@ -168,6 +169,7 @@ void Run::take(U32 step) {
   Dice dice(step);
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
+  watchFabricResets(rig, judge, fabricWatch);
   noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
@@ -180,21 +182,25 @@ void Run::buildAgent(bool slowCopier) {
   grantExcuses(rig, judge);
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
   rig.buildAgent();
+  noteAgentStarted();
+  const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
+  if (slowCopier) copier("backlogQuantumIs", 0.0);
+}
+
+/// What a new agent makes does not depend on what the one before it heard.
+void Run::noteAgentStarted() {
   routerMacReplaced.reset();
   builtSinceComparison = true;
   // A new cable looks at every slice.
   slicesAtSlotChange = slices();
   slicesLookedAt.clear();
-  const Zyl::GenericIf copier = Host::byName(rig.chassis->creator())("lagStatusCodef");
-  if (slowCopier) copier("backlogQuantumIs", 0.0);
+  slicesAtTpidLook = slicesAtSlotChange;
 }
 
 void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
-  rig.initAgent();
-  // The start runs every handler of the routing status.
-  routerMacReplaced.reset();
+  followRouterMac([this] { rig.initAgent(); }, /*runsHandler=*/false);
 }
 
 void Run::check() {
@@ -209,6 +215,7 @@ void Run::check() {
   tell("settle and check");
   rig.settle();
   noteSlotChanges();
+  noteRoutingStatusStart();
   grantExcuses(rig, judge);
 
   checkNothingEscaped(judge);
@@ -220,8 +227,12 @@ void Run::check() {
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
   checkFabricResets(rig, judge);
+  watchFabricResets(rig, judge, fabricWatch);
+  checkResetInterval(rig, judge);
   checkLagDestinations(rig, judge);
   checkPublished(rig, judge);
+  checkTpid(rig, judge, slicesAtTpidLook);
+  checkOldRouterMac(rig, judge, routerMacReplaced);
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
     checkSampling(rig, judge);
@@ -235,7 +246,11 @@ void Run::check() {
 
 /// The cable looks at the slice directory when a slot's information changes, and only then.
 void Run::noteSlotChanges() {
-  if (!comparesWithFreshStart || driver != Driver::reliable) return;
+  // The cable gives the slices the TPID when it changes, and when a slot's information does.
+  if (const U16 tpid = rig.chassis->vcableConfig()->tpid(); tpid != tpidAtLook) {
+    tpidAtLook = tpid;
+    slicesAtTpidLook = slices();
+  }
   SlotInformation information;
   for (const auto& [name, info] : rig.status->slotInfoIterator()) {
     information.emplace_back(name, static_cast<int>(info.slotState()), info.genIdTime(),
@@ -245,6 +260,7 @@ void Run::noteSlotChanges() {
   slotInformation = information;
   slicesAtSlotChange = slices();
   slicesLookedAt.clear();
+  slicesAtTpidLook = slicesAtSlotChange;
 }
 
 bool Run::slicesUnlookedSince() const {

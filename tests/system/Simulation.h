@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "system/Checks.h"
 #include "system/Dice.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
@@ -41,8 +42,11 @@ class Run {
   Slices slices() const;
   void buildAgent(bool slowCopier);
   void initAgent();
+  void noteAgentStarted();
   /// Makes a change that may run a handler of the routing status (`runsHandler`: certainly).
   void followRouterMac(const std::function<void()>& event, bool runsHandler);
+  /// Whether the agent's routing status machine is another than the last one seen.
+  bool noteRoutingStatusStart();
 
   const Driver driver;
   Tally& tally;
@@ -56,6 +60,7 @@ class Run {
   std::function<void()> resumeTraces;
   /// The new MAC that the routing status last replaced, while none of its handlers has run since.
   std::optional<Umbric::EthAddr> routerMacReplaced;
+  const void* routingStatusSeen = nullptr;
   /// Which of the re-pointed inputs a machine watches elsewhere until it is pointed back.
   std::optional<size_t> pointedElsewhere;
   /// The story's length at the last comparison with a fresh start, and whether the agent has been
@@ -71,6 +76,10 @@ class Run {
   using SlotInformation = std::vector<std::tuple<std::string, int, double, double>>;
   SlotInformation slotInformation;
   bool builtSinceComparison = false;
+  FabricWatch fabricWatch;
+  /// The slices in the directory when the cable last gave them the TPID, and that TPID.
+  Slices slicesAtTpidLook;
+  U16 tpidAtLook = 0;
   /// The life's last round, which is always compared with a fresh start.
   bool lastRound = false;
 };
