@@ -59,6 +59,7 @@ void changeCoprocessor(Run& run, Dice& dice);
 void changeDmaHealthConfig(Run& run, Dice& dice);
 void changeCpuFabricCounters(Run& run, Dice& dice);
 void changeLinkStatus(Run& run, Dice& dice);
+void runAgentCommand(Run& run, Dice& dice);
 void receiveSamples(Run& run, Dice& dice);
 void changeCardSflow(Run& run, Dice& dice);
 
