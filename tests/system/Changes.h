@@ -86,6 +86,9 @@ void answerCablesOutOfOrder(Run& run, Dice& dice);
 /// Before a round is judged: the rules hold once the cable's neighbours have answered.
 void answerHeldCableRequests(Run& run);
 
+// LagLimits.cpp
+void changeLagLimits(Run& run, Dice& dice);
+
 // Tampering.cpp
 void tamper(Run& run, Dice& dice);
 

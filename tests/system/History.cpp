@@ -440,7 +440,7 @@ class Comparison {
     for (const Lines* side : {&lived_, &fresh_}) {
       const auto hardware =
           valueAt(*side, Zyl::format("chassis.sysStatus.lagStatus['{}'].lagDestId.hwLag", lag));
-      if (!hardware && indexesHeld(*side) >= maxLags) return true;
+      if (!hardware && indexesHeld(*side) >= rig_.maxLags()) return true;
       if (rig_.wantsHardware(lag) && hardware != "True") return true;
     }
     return false;
@@ -523,12 +523,14 @@ class Comparison {
 
   /// A fresh start claims the members in its walk's order: with more listed than there are ids,
   /// any of them may be the one left out, and no later departure gives it one.
-  bool mayLeaveOutAfresh(IntfId lag) const { return rig_.membersOf(lag).size() > maxMembersPerLag; }
+  bool mayLeaveOutAfresh(IntfId lag) const {
+    return rig_.membersOf(lag).size() > rig_.maxMembersPerLag();
+  }
 
   /// Full on a side where the member lacks its id; the walk's order decides who is left out.
   bool isFullOnEitherSide(IntfId lag) const {
     const std::string path = Zyl::format("chassis.sysStatus.lagStatus['{}'].memberIds", lag);
-    const std::string full = std::to_string(maxMembersPerLag);
+    const std::string full = std::to_string(rig_.maxMembersPerLag());
     return valueAt(lived_, path) == full || valueAt(fresh_, path) == full;
   }
 
