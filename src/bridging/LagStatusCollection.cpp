@@ -153,26 +153,22 @@ void LagStatusCollectionSm::handleInternalVlanId(Umbric::IntfId intfId) {
   if (sandDmaStatus()->switchPort(device).created()) {
     if (vlan.isNull()) {
       ZYL_TRACE(lagTraceHandle(), 5, "Deleting old vlanId={}", machine->internalVlanId());
-      removeRoutedPort(device, machine->internalVlanId());
     } else {
       sandDmaConfig()->routedPortIs({device, vlan.value(), intfId});
     }
   }
+  // The routing machine, which also takes the old VLAN's routed port away, may watch another table
+  // or none, or have let go of the LAG meanwhile: the VLAN that the LAG leaves is unbound here too.
+  if (vlan != machine->internalVlanId()) removeRoutedPort(device, machine->internalVlanId());
   machine->internalVlanIdIs(vlan);
 }
 
 /// Another table may give a LAG another VLAN, or none, where this one gave it nothing to notice.
-/// When a VLAN changes in the table, the routing machine takes the old one's routed port away; it
-/// sees nothing of a table replaced here, so the VLAN that the LAG leaves is unbound here.
 void LagStatusCollectionSm::handleInternalVlanId() {
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
   ZYL_INVARIANT(initialized());
   if (!intfVlanIdTable()) return;
-  for (const auto& [lag, machine] : lagStatusSmIterator()) {
-    const Bridging::VlanIdOrNone left = machine->internalVlanId();
-    handleInternalVlanId(lag);
-    if (machine->internalVlanId() != left) removeRoutedPort(intfDeviceName(lag), left);
-  }
+  for (const auto& [lag, _] : lagStatusSmIterator()) handleInternalVlanId(lag);
 }
 
 void LagStatusCollectionSm::handleBridgeMacAddr() {

@@ -46,6 +46,14 @@ class RoutedPorts : public Testing::ChassisTest {
     return ports;
   }
 
+  Ports configured() const {
+    Ports ports;
+    for (const auto& [vlanId, port] : dmaConfig()->routedPortIterator()) {
+      ports.emplace(vlanId, port.devName());
+    }
+    return ports;
+  }
+
   Testing::Lines verify() {
     agent()->doVerify();
     return takeVerificationFailures();
@@ -164,13 +172,6 @@ TEST_F(RoutedPorts, ARestartProgramsTheRouterMacsThatChangedMeanwhile) {
 // While the table is away nothing reaches the machine, so its return must bring in all that
 // changed meanwhile, as a fresh machine on the same table would have it.
 TEST_F(RoutedPorts, ATableThatComesBackIsRoutedAsByAFreshMachine) {
-  const auto configured = [&] {
-    Ports ports;
-    for (const auto& [vlanId, port] : dmaConfig()->routedPortIterator()) {
-      ports.emplace(vlanId, port.devName());
-    }
-    return ports;
-  };
   const auto mounted = chassis->intfVlanIdTable();
   const auto other = IntfVlanId::Table::TableIs("other");
   other->internalVlanIdIs(IntfId("Ethernet3/2"), Bridging::VlanIdOrNone(20));
@@ -193,6 +194,55 @@ TEST_F(RoutedPorts, ATableThatComesBackIsRoutedAsByAFreshMachine) {
     EXPECT_EQ(programmed(), repointed) << name;
     chassis->stopAgent();
     mounted->internalVlanIdDelAll();
+  }
+}
+
+// The LAG status machines route a LAG on the mounted table while this machine watches another one,
+// or none, and so cannot take away the VLAN that the LAG leaves meanwhile.
+TEST_F(RoutedPorts, ALagThatMovesWhileTheTableIsAwayKeepsOneVlan) {
+  const auto mounted = chassis->intfVlanIdTable();
+  const auto other = IntfVlanId::Table::TableIs("other");
+  const IntfId lags[] = {IntfId("Port-Channel5"), IntfId("Port-Channel6")};
+  const struct {
+    const char* way;
+    Zyl::Ptr<IntfVlanId::Table> away;
+    bool placedMeanwhile;
+  } cases[] = {
+      {"another table, LAGs placed meanwhile", other, true},
+      {"another table, switch ports written again meanwhile", other, false},
+      {"no table, LAGs placed meanwhile", nullptr, true},
+      {"no table, switch ports written again meanwhile", nullptr, false},
+  };
+  const Ports moved = {{1008, "po6"}};
+  for (const auto& [way, away, placedMeanwhile] : cases) {
+    route("Port-Channel5", 1008);
+    route("Port-Channel6", 1009);
+    for (const IntfId lag : lags) chassis->lagAgent()->addLag(lag);
+    chassis->startAgent();
+    if (!placedMeanwhile) Testing::advance(0);
+    const Zyl::GenericIf rsdsm = Host::byName(creator()->rsdsm());
+    rsdsm("intfVlanIdTableIs", away);
+    if (placedMeanwhile) Testing::advance(0);
+    chassis->bridgingConfig()->bridgeMacAddrIs(EthAddr("02:00:00:00:00:0b"));
+    route("Port-Channel6", 1008);
+    unroute("Port-Channel5");
+    EXPECT_EQ(configured(), moved) << way << ", meanwhile";
+    rsdsm("intfVlanIdTableIs", mounted);
+    EXPECT_EQ(configured(), moved) << way;
+    // Two VLANs of one device would stop the process here.
+    if (configured() == moved) {
+      EXPECT_THAT(verify(), IsEmpty()) << way;
+    }
+
+    chassis->restartAgent();
+    Testing::advance(0);
+    EXPECT_EQ(configured(), moved) << way << ", restarted";
+    EXPECT_EQ(programmed(), moved) << way << ", restarted";
+    for (const IntfId lag : lags) chassis->lagAgent()->removeLag(lag);
+    Testing::advance(0);
+    chassis->stopAgent();
+    mounted->internalVlanIdDelAll();
+    chassis->bridgingConfig()->bridgeMacAddrIs({});
   }
 }
 
