@@ -4,6 +4,7 @@
 #include <set>
 
 #include "system/Judge.h"
+#include "zyl/Zyl.gen.h"
 #include "system/Rig.h"
 
 // The rules that hold on a settled chassis. Each function throws the first `Failure`.
@@ -41,9 +42,39 @@ bool isContestedDestination(const Rig& rig, U16 sysPort);
 void checkPublished(const Rig& rig, Judge& judge);
 
 // AgentChecks.cpp
+/// Hears each failure of the agent's own verification passes as it is made, and names its subject
+/// while the state that made it still stands, with whether that subject had an id or a state
+/// outstanding then.
+class VerificationWatch : public Zyl::Journal::NotifieeConst {
+ public:
+  struct Heard {
+    std::string subject;
+    bool outstanding = false;
+    /// Made by the watch's own repeat of the check.
+    bool repeated = false;
+  };
+
+  VerificationWatch(const Rig& rig, Judge& judge);
+  void onVerificationFailure(U32 sequence) override;
+  /// What was heard of a failure still in the journal; none for one made while it was deaf.
+  std::optional<Heard> heard(U32 sequence) const;
+  /// Forgets what was heard of failures taken from the journal.
+  void forgetBefore(U32 sequence);
+
+  /// While the judge runs the checks itself.
+  bool deaf = false;
+
+ private:
+  const Rig& rig_;
+  Judge& judge_;
+  std::map<U32, Heard> heard_;
+  /// Naming a subject runs the check again, and its own failures are not the agent's.
+  bool naming_ = false;
+};
+
 void checkNothingEscaped(Judge& judge);
 /// Comes last in its round, as it goes by the excuses that the other checks needed.
-void checkVerification(const Rig& rig, Judge& judge);
+void checkVerification(const Rig& rig, Judge& judge, VerificationWatch& watch);
 /// False while a member is overflowed or contested, or a LAG is not of the kind it should be.
 bool isFitForHitlessRestart(const Rig& rig);
 void checkHitlessRestart(Rig& rig, Judge& judge);

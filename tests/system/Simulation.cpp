@@ -229,8 +229,10 @@ void Run::check() {
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
     checkSampling(rig, judge);
-    checkVerification(rig, judge);
+    const bool wasDeaf = std::exchange(verification.deaf, true);
+    checkVerification(rig, judge, verification);
     compareWithFreshStart();
+    verification.deaf = wasDeaf;
   } else {
     Testing::takeVerificationFailures();  // A refused call is just what verification reports.
   }

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "system/Checks.h"
 #include "system/Dice.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
@@ -49,6 +50,7 @@ class Run {
   Tally& tally;
   Rig rig;
   Judge judge;
+  VerificationWatch verification{rig, judge};
   std::vector<std::string> story;
   /// The slots of the cards that published what they should not, until they are pulled.
   std::set<U32> misbehaving;
