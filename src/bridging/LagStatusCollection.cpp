@@ -76,7 +76,23 @@ void LagStatusCollectionSm::handleLagStatus() {
     if (lagStatusDir()->lagStatus(lag) != machine->lagStatus()) removeLag(lag);
   }
   for (const auto& [lag, _] : lagStatusDir()->lagStatusIterator()) handleLagStatus(lag);
+  releaseUnseenLags();
   dropUnclaimedDevices();
+}
+
+/// A start copies the LAGs of the last agent and withdraws those it no longer places, so that the
+/// topologies, which took their ports from the system status before, let go of them. A LAG whose
+/// copy came and went in another directory, or before the topologies were linked, left no machine,
+/// and no one else will tell them.
+void LagStatusCollectionSm::releaseUnseenLags() {
+  if (!tsmm() || !sandStatus()) return;
+  std::set<Umbric::IntfId> lags;
+  for (const auto& [_, topology] : tsmm()->topoSmIterator()) {
+    for (const auto& [port, _] : topology->topoPortSmIterator()) {
+      if (Umbric::PortChannelIntfId::isPortChannelIntfId(port)) lags.insert(port);
+    }
+  }
+  for (const Umbric::IntfId lag : lags) handleUncopiedLag(lag);
 }
 
 /// The start keeps a device from before for its LAG to take up, or to remove on its way out. A LAG

@@ -1,7 +1,9 @@
 #include "Allocations.h"
 #include "BridgingTest.h"
+#include "bridging/LagStatusCollection.gen.h"
 #include "bridging/Topology.gen.h"
 #include "types/CorvaneSsoStatus.gen.h"
+#include "types/LagStatusDir.gen.h"
 
 namespace Testing {
 namespace {
@@ -522,6 +524,56 @@ TEST_F(PortStates, ALagThatGoesBeforeItWasCopiedLetsGoOfItsPort) {
   lags->removeLag(po(1));
   advance(0);
   EXPECT_FALSE(forwards(sysPort(1)));
+}
+
+/// A LAG that gained a member while no agent ran is placed afresh at the start, and no longer fits.
+/// The collection misses its copy coming and going, and its index passes to a blocked LAG.
+TEST_F(PortStates, ALagDroppedUnseenAtAStartLetsGoOfItsIndex) {
+  const struct {
+    const char* way;
+    const char* input;
+    Zyl::Ptr<Zyl::PtrInterface> meanwhile;
+  } cases[] = {
+      {"in another directory", "lagStatusDir", lagStatusDirFactory("another")},
+      {"before the topologies were linked", "tsmm", nullptr},
+  };
+  for (const auto& [way, input, meanwhile] : cases) {
+    start(/*maxLags=*/2);
+    addLag(1, {1, 2});
+    addLag(3, {5, 6});
+    forward(po(3));
+    advance(0);
+    const std::string index = place(3);
+    chassis->stopAgent();
+    lags->join(po(3), et(7));
+    addLag(2, {3, 4});
+    block(po(2));
+    chassis->startAgent();
+    const Zyl::GenericIf lscsm = Host::byName(creator()->lscsm());
+    const Zyl::GenericIf held = lscsm(input);
+    lscsm(Zyl::format("{}Is", input), meanwhile);
+    advance(0);
+    lscsm(Zyl::format("{}Is", input), held);
+    advance(0);
+    ASSERT_EQ(place(3), "pending") << way;
+    ASSERT_EQ(place(2), index) << way;
+
+    const U16 port = firstLagPort + status->lagStatus(po(2))->lagDestId().lagId().value();
+    EXPECT_THAT(stateCallsOf([&] {
+                  block(po(3));
+                  forward(po(3));
+                  advance(0);
+                }),
+                IsEmpty())
+        << way;
+    EXPECT_FALSE(forwards(port)) << way;
+    EXPECT_THAT(takeVerificationFailures(), IsEmpty()) << way;
+    for (const int lag : {1, 2, 3}) lags->removeLag(po(lag));
+    stp->removePort("A", po(2));
+    stp->removePort("A", po(3));
+    advance(0);
+    chassis->stopAgent();
+  }
 }
 
 TEST_F(PortStates, ARefusalIsTracedAndFoundByVerification) {

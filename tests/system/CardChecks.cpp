@@ -149,7 +149,7 @@ void checkFabricResets(const Rig& rig, Judge& judge) {
     cards += card->name() + ' ';
   }
   // The count is compared after a card is counted, so no limit asks fewer than one.
-  const U32 most = std::max<U32>(1, rig.chassis->sysCliConfig()->fabricResetsPerIteration());
+  const U32 most = std::max<U32>(1, rig.fabricResetsAtATime());
   judge.expect("at most so many fabric cards are asked to reset at a time", asked <= most)
       .about("{}of {}", cards, most);
 }

@@ -365,7 +365,10 @@ void changeKernelDevice(Run& run, Dice& dice) {
 
 }  // namespace
 
-void changeVirtualCable(Run& run, Dice& dice, bool removals) {
+namespace {
+
+/// A group's change looks at the slices of the interfaces that it concerns.
+void changeVirtualCableGroup(Run& run, Dice& dice, bool removals) {
   const auto cables = run.rig.chassis->vcableSimulator();
   const IntfId mux = allPorts()[dice.below(linecardSlots.size()) * portsPerCard];
   const IntfId port = dice.pick(allPorts());
@@ -389,6 +392,15 @@ void changeVirtualCable(Run& run, Dice& dice, bool removals) {
   run.tell("{} joins the cable over {} with tag {}", port, mux, tag);
   if (inOther) run.took("ports in two cables");
   cables->memberIs(mux, port, tag);
+}
+
+}  // namespace
+
+void changeVirtualCable(Run& run, Dice& dice, bool removals) {
+  const size_t told = run.story.size();
+  changeVirtualCableGroup(run, dice, removals);
+  if (run.story.size() == told || run.rig.phase() == Phase::stopped) return;
+  for (const auto& [name, slice] : run.slices()) run.slicesLookedAt.insert_or_assign(name, slice);
 }
 
 void changeQosMap(Run& run, Dice& dice, bool cos) {
@@ -603,6 +615,8 @@ constexpr Change changes[] = {
     {30, handOverLate}, {8, abortStart}, {10, forgetUnseenPortChange}, {6, restartDuringReset},
     {10, takeLimitsAway}, {5, writeLimitsInPlace}, {10, answerCablesOutOfOrder},
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
+    {8, changeMlagConfig}, {12, changeMlagStatus}, {10, changeTeskConfig},
+    {15, changeFabricSettings}, {5, followOldestFap},
 };
 // clang-format on
 

@@ -47,6 +47,13 @@ void noticeVrrpInterfaces(Run& run, Dice& dice);
 void noticeVrrpGroups(Run& run, Dice& dice);
 void noticeVrrpAddresses(Run& run, Dice& dice);
 
+// Settings.cpp
+void changeMlagConfig(Run& run, Dice& dice);
+void changeMlagStatus(Run& run, Dice& dice);
+void changeTeskConfig(Run& run, Dice& dice);
+void changeFabricSettings(Run& run, Dice& dice);
+void followOldestFap(Run& run, Dice& dice);
+
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);
 /// Before a round is judged: the rules hold for the inputs that the machines are meant to watch.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "monitor/SandMonitorSm.gen.h"
 #include "system/Judge.h"
 #include "zyl/Zyl.gen.h"
 #include "system/Rig.h"
@@ -40,6 +41,32 @@ bool isContestedDestination(const Rig& rig, U16 sysPort);
 // PublishedChecks.cpp
 /// PIM's VLANs, the virtual cables, the slots' LAG hashing, sampling and snooping.
 void checkPublished(const Rig& rig, Judge& judge);
+/// `replaced`: the MAC that the routing status last replaced, while none of its handlers has run.
+void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAddr> replaced);
+
+// CableChecks.cpp
+/// The TPID that the slices take and report; `looked`: the slices that the cable last gave it to.
+void checkTpid(const Rig& rig, Judge& judge,
+               const std::map<std::string, Zyl::Ptr<Zyl::PtrInterface>>& looked);
+/// The cables' devices.
+void checkVcableDevs(const Rig& rig, Judge& judge);
+/// The programmed TPID, and the LAGs' mux ids.
+void checkCableDriver(const Rig& rig, Judge& judge);
+
+// FabricChecks.cpp
+/// What the fabric monitor had done at the last look.
+struct FabricWatch {
+  Zyl::Link<SandMonitorSm> monitor;
+  U32 generation = 0;
+  U32 asked = 0;
+  const void* requests = nullptr;
+  double lastCompleted = 0;
+  double lastCause = 0;
+  double interval = 0;
+};
+/// Judges a reset that began since the last look; after every change, as a reset is an action.
+void watchFabricResets(const Rig& rig, Judge& judge, FabricWatch& watch);
+void checkResetInterval(const Rig& rig, Judge& judge);
 
 // AgentChecks.cpp
 /// Hears each failure of the agent's own verification passes as it is made, and names its subject

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "agent/AgentSm.gen.h"
 #include "entities/Qos.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
@@ -130,9 +131,42 @@ void checkUnheldTopologyIds(const Rig& rig, Judge& judge) {
   for (U16 id = SwTopoId::min().value(); id <= SwTopoId::max().value(); ++id) {
     const auto& ports = rig.driver->stpState().forwarding[id];
     if (held.contains(id) || !ports) continue;
-    judge.expect("a topology id that no topology holds forwards nothing", ports->none())
+    judge.expect("a topology id that no topology holds forwards nothing", forwardsNone(*ports))
         .unless(idFreedByActive, SwTopoId(id))
         .about("{} forwards", id);
+  }
+}
+
+Qos::TrafficClass effectiveClass(const Rig& rig, Qos::Cos cos) {
+  const Qos::TrafficClass tc = rig.chassis->qosStatus()->cosToTcMap(cos);
+  return tc == Qos::TrafficClass::invalid() ? rig.chassis->qosHwStatus()->defaultCosToTc(cos) : tc;
+}
+
+/// Of the COS values that map to a class, the highest is the one that the class maps back to; a
+/// class that none maps to keeps its first COS in the agent, and in the driver whatever it was last
+/// given.
+void checkReverseQosMap(const Rig& rig, Judge& judge) {
+  constexpr std::array<U8, 8> firstCos{1, 0, 2, 3, 4, 5, 6, 7};
+  std::map<U32, U8> highest;
+  for (U8 cos = 0; cos <= Qos::Cos::max().value(); ++cos) {
+    highest[effectiveClass(rig, Qos::Cos(cos)).value()] = cos;
+  }
+  for (const auto& [tc, cos] : highest) {
+    judge
+        .expect("the driver maps each mapped traffic class back to its highest COS",
+                rig.driver->tcToCos(tc) == cos)
+        .about("class {} to {}, not {}", tc, rig.driver->tcToCos(tc), cos);
+  }
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  if (!agent) return;
+  for (U8 tc = 0; tc < firstCos.size(); ++tc) {
+    const auto mapped = highest.find(tc);
+    const U8 cos = mapped == highest.end() ? firstCos[tc] : mapped->second;
+    const U8 held = agent->tcToCosMap(Qos::TrafficClass(tc)).value();
+    judge
+        .expect("the agent maps each traffic class back to its highest COS, or its first",
+                held == cos)
+        .about("class {} to {}, not {}", tc, held, cos);
   }
 }
 
@@ -140,9 +174,9 @@ void checkUnheldTopologyIds(const Rig& rig, Judge& judge) {
 void checkQosMaps(const Rig& rig, Judge& judge) {
   const auto configured = rig.chassis->qosStatus();
   const auto chip = rig.chassis->qosHwStatus();
+  if (chip->ready()) checkReverseQosMap(rig, judge);
   for (U8 cos = 0; cos <= Qos::Cos::max().value(); ++cos) {
-    Qos::TrafficClass tc = configured->cosToTcMap(Qos::Cos(cos));
-    if (tc == Qos::TrafficClass::invalid()) tc = chip->defaultCosToTc(Qos::Cos(cos));
+    const Qos::TrafficClass tc = effectiveClass(rig, Qos::Cos(cos));
     judge
         .expect("the driver maps each COS to its traffic class",
                 rig.driver->cosToTc(cos) == tc.value())
@@ -186,6 +220,7 @@ void checkDriver(const Rig& rig, Judge& judge) {
   checkVlanMap(rig, judge);
   checkUnheldTopologyIds(rig, judge);
   checkQosMaps(rig, judge);
+  checkCableDriver(rig, judge);
   const Umbric::EthAddr mac = rig.chassis->vrMacStatus()->teskVirtualMac();
   judge.expect("the driver has the virtual router MAC", rig.driver->virtualMac() == mac)
       .about("{} for {}", rig.driver->virtualMac(), mac);

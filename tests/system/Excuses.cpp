@@ -1,6 +1,7 @@
 #include "system/Excuses.h"
 
 #include <algorithm>
+#include <set>
 
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
@@ -20,9 +21,9 @@ void excuseSoftwareLag(const Rig& rig, Judge& judge, const LagStatus& lag, IntfI
 
 void excuseLags(const Rig& rig, Judge& judge) {
   for (const IntfId lag : allLags()) {
-    const Intfs members = rig.membersOf(lag);
     const auto placed = rig.status->lagStatus(lag);
     if (!placed) continue;
+    const Intfs members = rig.membersOf(lag);
     if (rig.isFull(lag)) {
       for (const IntfId port : members) {
         if (!placed->memberIdHas(port) && !rig.isContested(port))
@@ -48,21 +49,39 @@ std::vector<U16> systemPortsKnownFor(const Rig& rig, IntfId port) {
   return {rig.status->systemPhyPortId(port).value()};
 }
 
+/// Whether the port may be known by the system port, as `systemPortsKnownFor` tells, given
+/// whether the system port is one of its slot's.
+bool isKnownBy(const Rig& rig, IntfId port, U16 sysPort, bool ofSlot) {
+  if (!rig.status->portMapValid()) return ofSlot;
+  return rig.status->systemPhyPortId(port).value() == sysPort;
+}
+
+std::set<IntfId> memberIdHolders(const Rig& rig) {
+  std::set<IntfId> holders;
+  for (const auto& [_, lag] : rig.status->lagStatusIterator()) {
+    for (const auto& [port, _] : lag->memberIdIterator()) holders.insert(port);
+  }
+  return holders;
+}
+
 /// A member's machine writes its port no more, and its LAG's writes go elsewhere when it is in
 /// hardware: the port keeps the state that the member's own configuration last asked for, also
 /// once that configuration has gone, until it leaves the LAG or the map takes the port from it.
 /// While the map is invalid, the members of a slot share the ports that they may be known by, so
 /// each member is a subject of its own.
 void excuseMembers(const Rig& rig, Judge& judge) {
+  const std::set<IntfId> holders = memberIdHolders(rig);
   for (const IntfId port : allPorts()) {
-    if (!rig.holdsMemberId(port)) continue;
+    if (!holders.contains(port)) continue;
     for (const auto& [name, topology] : rig.chassis->brTopoConfig()->topoConfigIterator()) {
       const auto own = topology->topoPortConfig(port);
       if (!own || own->state() != Bridging::Topology::PortState::forwarding) continue;
       for (const U16 sysPort : systemPortsKnownFor(rig, port)) {
-        const auto keeps = [&rig, port, sysPort] {
-          return rig.holdsMemberId(port) &&
-                 std::ranges::count(systemPortsKnownFor(rig, port), sysPort) == 1;
+        // A grant that has not lapsed already lasts on the same condition.
+        if (judge.plead(memberKeepsState, name, sysPort, port)) continue;
+        const bool ofSlot = std::ranges::count(systemPortsOf(slotOf(port)), sysPort) == 1;
+        const auto keeps = [&rig, port, sysPort, ofSlot] {
+          return rig.holdsMemberId(port) && isKnownBy(rig, port, sysPort, ofSlot);
         };
         judge.grantWhile(memberKeepsState, keeps, name, sysPort, port);
       }
@@ -144,17 +163,15 @@ void grantOverflow(const Rig& rig, Judge& judge, IntfId lag, IntfId port) {
   const Zyl::Link<EthLagIntfStatusSm> machine(lagMachine(rig, lag));
   const auto overflows = [&rig, lag, port, machine] {
     const auto placed = rig.status->lagStatus(lag);
-    const Intfs members = rig.membersOf(lag);
     return placed && !placed->memberIdHas(port) && !rig.isContested(port) &&
-           std::ranges::count(members, port) == 1 && machine.lock() == lagMachine(rig, lag);
+           std::ranges::count(rig.membersOf(lag), port) == 1 &&
+           machine.lock() == lagMachine(rig, lag);
   };
   judge.grantWhile(overflowed, overflows, lag, port);
 }
 
 bool memberKeptState(Judge& judge, const Zyl::Name& topology, U16 sysPort) {
-  return std::ranges::any_of(allPorts(), [&](IntfId port) {
-    return judge.plead(memberKeepsState, topology, sysPort, port);
-  });
+  return judge.pleadAny(memberKeepsState, allPorts(), topology, sysPort);
 }
 
 void grantExcuses(const Rig& rig, Judge& judge) {

@@ -42,6 +42,12 @@ inline constexpr Excuse classUnmapped{
     "a traffic class that no COS maps to keeps the COS that the driver was last given for it"};
 inline constexpr Excuse routerMacBefore{
     "the old virtual router MAC is the one before the latest change"};
+inline constexpr Excuse staticClassesGrow{
+    "the static CoPP classes of every chip kind the system has had stay"};
+inline constexpr Excuse lagModeAtStart{
+    "the driver's LAG mode takes the chip kind of the system at the agent's start"};
+inline constexpr Excuse peerMacKept{
+    "the peer router MAC follows the peer's MAC only when peer-MAC routing changes"};
 inline constexpr Excuse setByFirstCard{
     "what the first card sets in the system status stays when the cards go"};
 inline constexpr Excuse routedBefore{"a VLAN keeps the binding that one of its excuses allows"};

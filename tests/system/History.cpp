@@ -37,9 +37,9 @@ void addForwarding(const Rig& rig, Lines& lines) {
   const auto& forwarding = rig.driver->stpState().forwarding;
   for (size_t id = 0; id < forwarding.size(); ++id) {
     if (!forwarding[id]) continue;
-    for (size_t port = 0; port < forwarding[id]->size(); ++port) {
-      if ((*forwarding[id])[port])
-        lines[Zyl::format("driver.forwarding[{}][{}]", id, port)] = "True";
+    const auto& ports = *forwarding[id];
+    for (size_t port = ports._Find_first(); port < ports.size(); port = ports._Find_next(port)) {
+      lines[Zyl::format("driver.forwarding[{}][{}]", id, port)] = "True";
     }
   }
 }
@@ -355,6 +355,14 @@ class Comparison {
     if (difference.path.ends_with("oldVirtualRouterMacAddress") && difference.lived &&
         judge_.plead(routerMacBefore, unquoted(*difference.lived)))
       return &routerMacBefore;
+    if (!difference.fresh && difference.path.starts_with("chassis.qosHwStatus.coppStaticClass["))
+      return &staticClassesGrow;
+    if (difference.path == "driver.lagModeFapType" &&
+        difference.lived == std::to_string(static_cast<U32>(rig_.oldestFapWhenBuilt())))
+      return &lagModeAtStart;
+    if (difference.path.ends_with("peerRouterMac") && difference.lived &&
+        judge_.plead(peerMacKept, unquoted(*difference.lived)))
+      return &peerMacKept;
     if (isSetByFirstCard(difference)) return &setByFirstCard;
     if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
     if (!difference.fresh && isEmptyGroupLeft(difference.path)) return &emptyGroupStays;

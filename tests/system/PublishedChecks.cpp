@@ -1,5 +1,6 @@
 // What the agent publishes for others, from the inputs alone.
 
+#include "agent/AgentSm.gen.h"
 #include "entities/Bridging.gen.h"
 #include "entities/Ip.gen.h"
 #include "entities/MrouteLib.gen.h"
@@ -8,6 +9,7 @@
 #include "entities/SandRouting.gen.h"
 #include "entities/Sflow.gen.h"
 #include "entities/VirtualCable.gen.h"
+#include "routing/IgmpSnooping.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 
@@ -153,19 +155,87 @@ void checkSnooping(const Rig& rig, Judge& judge) {
       .about("{} VLANs snoop", snooping);
 }
 
+/// The oldest chip decides which multicast the processor forwards and floods; IGMP it floods on
+/// any chip.
+void checkIgmpFlags(const Rig& rig, Judge& judge) {
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  if (!agent || !agent->schanAccelIgmpSnoopingStatusDirSm()) return;
+  const auto flags = agent->schanAccelIgmpSnoopingStatusDirSm()->igmpSnoopingHwConfig();
+  if (!flags) return;
+  const bool petraA = rig.status->oldestFapInSystem() == FapType::petraA;
+  judge
+      .expect("the IGMP hardware flags follow the oldest chip",
+              flags->pimSwForwarding() == petraA &&
+                  flags->linkLocalMulticastSwForwarding() == petraA &&
+                  flags->igmpSwFloodingWhenSnoopingDisabled() &&
+                  flags->pimSwFloodingWhenSnoopingDisabled() == petraA &&
+                  flags->linkLocalMulticastSwFloodingWhenSnoopingDisabled() == petraA)
+      .about("for {}: {} {} {} {} {}", rig.status->oldestFapInSystem(), flags->pimSwForwarding(),
+             flags->linkLocalMulticastSwForwarding(), flags->igmpSwFloodingWhenSnoopingDisabled(),
+             flags->pimSwFloodingWhenSnoopingDisabled(),
+             flags->linkLocalMulticastSwFloodingWhenSnoopingDisabled());
+}
+
+/// The chip's own table: the rates that Petra can sample at, and the register value of each.
+constexpr std::array<std::pair<U32, U32>, 30> petraRates{{
+    {1, 4000},       {7895, 538000},  {17181, 250000}, {20116, 214000}, {25026, 172000},
+    {29995, 144000}, {35019, 123700}, {39909, 108000}, {42961, 100000}, {45661, 95000},
+    {49968, 86000},  {55085, 78000},  {61044, 71500},  {64977, 66000},  {70905, 61500},
+    {75675, 57500},  {80028, 54000},  {85609, 50000},  {90329, 49000},  {100729, 44000},
+    {202136, 21500}, {300830, 14500}, {411585, 10500}, {491351, 9000},  {600479, 7250},
+    {699158, 6275},  {800363, 5525},  {906322, 4525},  {999518, 4450},  {1092840, 4000},
+}};
+
+/// Petra samples at the fastest rate of its table that is not above the request.
+std::pair<U32, U32> petraRateFor(U32 request) {
+  std::pair<U32, U32> row = petraRates.front();
+  for (const auto& candidate : petraRates) {
+    if (candidate.first <= request) row = candidate;
+  }
+  return row;
+}
+
+/// Arad samples one in a whole number of 65535ths, rounded up when the remainder exceeds it.
+U32 aradRateFor(U32 request) {
+  constexpr U32 fastest = 32767;
+  constexpr U32 span = 65535;
+  if (request > fastest) return fastest;
+  U32 samples = span / request;
+  if (span % request > samples) ++samples;
+  return span / samples;
+}
+
 }  // namespace
+
+void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAddr> replaced) {
+  const auto published = rig.chassis->sandVirtualRouterStatus();
+  const Umbric::EthAddr old = replaced ? *replaced : published->virtualRouterMacAddress();
+  judge
+      .expect("the old virtual router MAC is the one before the latest change, until anything runs",
+              published->oldVirtualRouterMacAddress() == old)
+      .about("{} for {}", published->oldVirtualRouterMacAddress(), old);
+}
 
 void checkSampling(const Rig& rig, Judge& judge) {
   const U32 request = rig.chassis->sflowHwConfig()->sampleRate();
   if (request == 0) return;
-  for (const FapType type : {FapType::petraB, FapType::arad}) {
+  const auto [petraRate, registerValue] = petraRateFor(request);
+  for (const auto& [type, hwRate] :
+       {std::pair{FapType::petraB, petraRate}, std::pair{FapType::arad, aradRateFor(request)}}) {
     const SandDmaSflowRate rate = rig.driver->sflowRate(type);
     judge
-        .expect("the driver samples at the rate that is set",
-                rate.swSampleRate() == request && rate.hwSampleRate() > 0 &&
-                    rate.hwSampleRate() <= request + 1)
-        .about("{} at {} and {} for {}", type, rate.swSampleRate(), rate.hwSampleRate(), request);
+        .expect("the driver samples at the chip's rate for the request",
+                rate.swSampleRate() == request && rate.hwSampleRate() == hwRate)
+        .about("{} at {} and {} for {}, not {}", type, rate.swSampleRate(), rate.hwSampleRate(),
+               request, hwRate);
   }
+  // A register value set by hand stands until the next request.
+  if (rig.chassis->sysCliConfig()->wredSampleRateRegVal() != 0) return;
+  const U32 published = rig.status->sflowHwSampleRateRegisterValue();
+  judge
+      .expect("the sampling register holds the table's value for the rate",
+              published == registerValue)
+      .about("{} for {} at {}", published, registerValue, petraRate);
 }
 
 void checkPublished(const Rig& rig, Judge& judge) {
@@ -173,8 +243,10 @@ void checkPublished(const Rig& rig, Judge& judge) {
   checkHashing(rig, judge);
   checkSampleRate(rig, judge);
   checkSnooping(rig, judge);
+  checkIgmpFlags(rig, judge);
   checkPim(rig, judge);
   checkCables(rig, judge);
+  checkVcableDevs(rig, judge);
 }
 
 }  // namespace Simulation

@@ -1,6 +1,7 @@
 #include "system/Rig.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <set>
 
@@ -52,6 +53,11 @@ std::vector<U16> systemPortsOf(U32 slot) {
   return ports;
 }
 
+bool forwardsNone(const StpState::Ports& ports) {
+  static const StpState::Ports nothing;
+  return std::memcmp(&ports, &nothing, sizeof ports) == 0;
+}
+
 Rig::Rig()
     : driver(freshDriver()),
       chassis(Host::chassisFactory("chassis")),
@@ -75,6 +81,7 @@ Rig::Phase Rig::phase() const {
 void Rig::buildAgent() {
   mapValidWhenBuilt_ = status->portMapValid();
   portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
+  oldestFapWhenBuilt_ = status->oldestFapInSystem();
   startTime_ = Zyl::now();
   chassis->buildAgent();
 }
@@ -82,6 +89,7 @@ void Rig::buildAgent() {
 void Rig::startAgent() {
   mapValidWhenBuilt_ = status->portMapValid();
   portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
+  oldestFapWhenBuilt_ = status->oldestFapInSystem();
   startTime_ = Zyl::now();
   chassis->startAgent();
 }
@@ -90,6 +98,26 @@ double Rig::runningFor() const { return phase() == Phase::stopped ? 0 : Zyl::now
 
 bool Rig::mapValidWhenBuilt() const {
   return phase() == Phase::stopped ? status->portMapValid() : mapValidWhenBuilt_;
+}
+
+void Rig::fabricResetsPerIterationIs(U16 cards) {
+  const auto cli = chassis->sysCliConfig();
+  const U32 generation = status->fabricResetGenId();
+  if (generation != status->fabricResetGenIdCompleted()) {
+    const U32 before = largestResetsPerIteration_.first == generation
+                           ? largestResetsPerIteration_.second
+                           : cli->fabricResetsPerIteration();
+    largestResetsPerIteration_ = {generation,
+                                  std::max<U32>(before, cli->fabricResetsPerIteration())};
+  }
+  cli->fabricResetsPerIterationIs(cards);
+}
+
+U32 Rig::fabricResetsAtATime() const {
+  const U32 now = chassis->sysCliConfig()->fabricResetsPerIteration();
+  return largestResetsPerIteration_.first == status->fabricResetGenId()
+             ? std::max(now, largestResetsPerIteration_.second)
+             : now;
 }
 
 bool Rig::standby() const {
@@ -152,7 +180,7 @@ bool Rig::wantsHardware(IntfId lag) const {
 bool Rig::isContested(IntfId port) const {
   U32 claims = 0;
   for (const auto& [lag, listed] : chassis->ethLagIntfStatusDir()->intfStatusIterator()) {
-    claims += status->lagStatusHas(lag) && listed->memberHas(port);
+    claims += listed->memberHas(port) && status->lagStatusHas(lag);
   }
   return claims > 1;
 }
@@ -169,7 +197,7 @@ bool Rig::isFull(IntfId lag) const {
   if (!placed) return false;
   U32 held = 0;
   for (const auto& [_, id] : placed->memberIdIterator()) held += id.value() < maxMembersPerLag;
-  for (const IntfId port : membersOf(lag)) held += isContested(port) && !placed->memberIdHas(port);
+  for (const IntfId port : membersOf(lag)) held += !placed->memberIdHas(port) && isContested(port);
   return held >= maxMembersPerLag;
 }
 

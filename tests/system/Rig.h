@@ -9,6 +9,7 @@
 #include "chassis/Chassis.gen.h"
 #include "driver/Controls.gen.h"
 #include "driver/Helpers.h"
+#include "driver/StpState.h"
 #include "entities/Bridging.gen.h"
 #include "entities/Fhrp.gen.h"
 #include "entities/Interface.gen.h"
@@ -41,6 +42,8 @@ const Intfs& allLags();
 inline bool isLag(IntfId intf) { return Umbric::PortChannelIntfId::isPortChannelIntfId(intf); }
 U32 slotOf(IntfId port);
 std::vector<U16> systemPortsOf(U32 slot);
+/// `none()`, in one sweep over the words: a topology id's ports are many.
+bool forwardsNone(const StpState::Ports& ports);
 
 /// A small chassis with tight limits, on a fresh driver and clock. It answers questions from the
 /// mounted entities alone, never from the agent's machines.
@@ -63,6 +66,14 @@ class Rig {
   bool mapValidWhenBuilt() const;
   /// The ports a slot that the chassis limits gave when the present agent was built.
   U32 portsPerSlotWhenBuilt() const { return portsPerSlotWhenBuilt_; }
+  /// The chip kind that the present agent's start gave the driver's LAG mode.
+  FapType oldestFapWhenBuilt() const { return oldestFapWhenBuilt_; }
+
+  /// Writes the most fabric cards that a reset asks at a time.
+  void fabricResetsPerIterationIs(U16 cards);
+  /// The most fabric cards that the present reset may have outstanding: the cards asked under a
+  /// larger setting stay asked when it is lowered.
+  U32 fabricResetsAtATime() const;
 
   /// Runs the loop until nothing is due, with the other supervisor's ids up to date.
   void settle();
@@ -93,6 +104,9 @@ class Rig {
  private:
   bool mapValidWhenBuilt_ = false;
   U32 portsPerSlotWhenBuilt_ = 0;
+  FapType oldestFapWhenBuilt_{};
+  /// The largest setting in force during the reset of that generation.
+  std::pair<U32, U32> largestResetsPerIteration_{};
   double startTime_ = 0;
 };
 

@@ -1,4 +1,6 @@
+#include "agent/AgentSm.gen.h"
 #include "entities/SandRouting.gen.h"
+#include "routing/RouteStatus.gen.h"
 #include "system/Simulation.h"
 
 namespace Simulation {
@@ -14,6 +16,11 @@ void Run::followRouterMac(const std::function<void()>& event, bool runsHandler) 
   } else if (runsHandler) {
     routerMacReplaced.reset();
   }
+}
+
+const void* Run::routingStatusMachine() const {
+  const auto agent = Zyl::uncheckedCast<Hardware::Sand::AgentSm>(rig.chassis->agentSm());
+  return agent ? agent->routingStatusSm().get() : nullptr;
 }
 
 }  // namespace Simulation

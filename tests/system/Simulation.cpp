@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "chassis/ByName.h"
+#include "entities/VirtualCable.gen.h"
 #include "support/Observe.h"
 #include "system/Changes.h"
 #include "system/Checks.h"
@@ -168,6 +169,7 @@ void Run::take(U32 step) {
   Dice dice(step);
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
+  watchFabricResets(rig, judge, fabricWatch);
   noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
@@ -191,14 +193,18 @@ void Run::noteAgentStarted() {
   builtSinceComparison = true;
   // A new cable looks at every slice.
   slicesAtSlotChange = slices();
+  slicesLookedAt.clear();
+  slicesAtTpidLook = slicesAtSlotChange;
 }
 
 void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
-  rig.chassis->initAgent();
-  // The start runs every handler of the routing status.
-  routerMacReplaced.reset();
+  const void* const routing = routingStatusMachine();
+  followRouterMac([this] { rig.chassis->initAgent(); }, /*runsHandler=*/false);
+  // A routing status made by the start runs every handler there; one made when the agent was built
+  // ran them then.
+  if (routingStatusMachine() != routing) routerMacReplaced.reset();
 }
 
 void Run::check() {
@@ -224,8 +230,12 @@ void Run::check() {
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
   checkFabricResets(rig, judge);
+  watchFabricResets(rig, judge, fabricWatch);
+  checkResetInterval(rig, judge);
   checkLagDestinations(rig, judge);
   checkPublished(rig, judge);
+  checkTpid(rig, judge, slicesAtTpidLook);
+  checkOldRouterMac(rig, judge, routerMacReplaced);
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
     checkSampling(rig, judge);
@@ -241,7 +251,11 @@ void Run::check() {
 
 /// The cable looks at the slice directory when a slot's information changes, and only then.
 void Run::noteSlotChanges() {
-  if (!comparesWithFreshStart || driver != Driver::reliable) return;
+  // The cable gives the slices the TPID when it changes, and when a slot's information does.
+  if (const U16 tpid = rig.chassis->vcableConfig()->tpid(); tpid != tpidAtLook) {
+    tpidAtLook = tpid;
+    slicesAtTpidLook = slices();
+  }
   SlotInformation information;
   for (const auto& [name, info] : rig.status->slotInfoIterator()) {
     information.emplace_back(name, static_cast<int>(info.slotState()), info.genIdTime(),
@@ -250,6 +264,17 @@ void Run::noteSlotChanges() {
   if (information == slotInformation) return;
   slotInformation = information;
   slicesAtSlotChange = slices();
+  slicesLookedAt.clear();
+  slicesAtTpidLook = slicesAtSlotChange;
+}
+
+bool Run::slicesUnlookedSince() const {
+  const Slices now = slices();
+  if (now != slicesAtSlotChange) return true;
+  return std::ranges::any_of(slicesLookedAt, [&now](const auto& looked) {
+    const auto found = now.find(looked.first);
+    return found == now.end() || found->second != looked.second;
+  });
 }
 
 /// By entity: a slice that went and came back under its name is another one.
@@ -274,7 +299,7 @@ void Run::compareWithFreshStart() {
   toldAtComparison = story.size();
   took("comparisons with a fresh start on the same inputs");
   noteSlotChanges();
-  if (slices() != slicesAtSlotChange) judge.grant(slicesUnlooked);
+  if (slicesUnlookedSince()) judge.grant(slicesUnlooked);
   if (routerMacReplaced) judge.grant(routerMacBefore, Zyl::text(*routerMacReplaced));
   checkFreshStartAgrees(rig, judge);
 }

@@ -45,6 +45,8 @@ class Run {
   void noteAgentStarted();
   /// Makes a change that may run a handler of the routing status (`runsHandler`: certainly).
   void followRouterMac(const std::function<void()>& event, bool runsHandler);
+  /// The agent's routing status machine, or none.
+  const void* routingStatusMachine() const;
 
   const Driver driver;
   Tally& tally;
@@ -67,9 +69,17 @@ class Run {
   /// The slices in the directory at the latest change of any slot's information, and that
   /// information.
   Slices slicesAtSlotChange;
+  /// The slices that a change of the cable's groups has looked at since.
+  Slices slicesLookedAt;
+  /// Whether a slice that the cable last looked at is not the one in the directory now.
+  bool slicesUnlookedSince() const;
   using SlotInformation = std::vector<std::tuple<std::string, int, double, double>>;
   SlotInformation slotInformation;
   bool builtSinceComparison = false;
+  FabricWatch fabricWatch;
+  /// The slices in the directory when the cable last gave them the TPID, and that TPID.
+  Slices slicesAtTpidLook;
+  U16 tpidAtLook = 0;
   /// The life's last round, which is always compared with a fresh start.
   bool lastRound = false;
 };
