@@ -5,7 +5,7 @@
 
 #include "agent/Root.gen.h"
 #include "bridging/Topology.gen.h"
-#include "bridging/LagStatusCodef.gen.h"
+#include "bridging/LagStatusCollection.gen.h"
 #include "types/LagStatusDir.gen.h"
 #include "chassis/ByName.h"
 #include "support/Observe.h"
@@ -21,6 +21,11 @@ namespace {
 constexpr std::string_view lacksMemberId = "hwLs->memberId( iter.key() ) != LagMemberId()";
 constexpr std::string_view wrongPortState = "state == expectedState";
 constexpr std::string_view wrongTopologyId = "topoId == expectedTopoId";
+constexpr std::string_view wrongRoutedDevice = "deviceNameCorrect == deviceNameSet";
+/// The driver's calls whose first argument is the device that they make, bind or fill.
+constexpr std::array deviceCalls{"sandDmaIfadd(", "sandDmaIfdel(", "sandDmaLagMemberAdd(",
+                                 "sandDmaLagMemberDel(", "sandDmaRoutedPortSet(",
+                                 "sandDmaDevcleanup("};
 
 std::string listed(const Testing::Lines& lines) { return fmt::to_string(fmt::join(lines, "; ")); }
 
@@ -49,6 +54,10 @@ struct Subjects {
   U32 overflowedMembers = 0;
   U32 sharedPorts = 0;
   U32 unmappedPorts = 0;
+  /// Wrong states and VLANs whose writes the driver refused.
+  U32 refusedStates = 0;
+  U32 refusedVlans = 0;
+  U32 refusedDevices = 0;
 };
 
 std::string afterMarker(const std::string& line, std::string_view marker) {
@@ -63,16 +72,28 @@ std::string afterMarker(const std::string& line, std::string_view marker) {
 struct Named {
   std::vector<std::pair<IntfId, IntfId>> lastMembers;
   std::vector<IntfId> wrongStates;
-  /// The topology ids that the wrong states were read in.
-  std::vector<U16> wrongStateTopologies;
+  /// The topology ids and system ports that the wrong states were read at.
+  std::vector<std::pair<U16, U16>> wrongStatePlaces;
   std::vector<U16> wrongVlans;
+  /// The devices of the routed interfaces that the check found bound elsewhere.
+  std::vector<std::string> routedDevices;
 };
+
+/// A value traced as "name=value", with or without a comma after it.
+std::string valueAfter(const std::string& line, std::string_view name) {
+  std::string value = afterMarker(line, name);
+  if (value.ends_with(',')) value.pop_back();
+  return value;
+}
 
 Named runNaming(const Rig& rig, const char* machine) {
   std::string text;
   {
-    const Testing::TraceCapture capture("SandLag/3");
-    Zyl::traceLevelsIs("SandTopo/3");
+    // The routed ports' checks trace the devices that they look at.
+    const Testing::TraceCapture capture("SandLag/3-5");
+    Zyl::traceLevelsIs("SandRouting/2");
+    // The port machines' entries give the system port that the state was read at.
+    Zyl::traceLevelsIs("SandTopo/3-8");
     try {
       Zyl::GenericIf(Host::byName(rig.chassis->creator())(machine))("doVerify");
     } catch (const Zyl::VerificationException&) {
@@ -81,8 +102,12 @@ Named runNaming(const Rig& rig, const char* machine) {
     text = capture.text();
   }
   Named named;
+  U16 sysPort = 0;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    if (const std::string read = afterMarker(line, " sysPortId="); !read.empty()) {
+      sysPort = static_cast<U16>(std::stoi(read));
+    }
     if (const std::string lag = afterMarker(line, "EthLagIntfStatus doVerify "); !lag.empty()) {
       named.lastMembers.emplace_back(IntfId(lag), IntfId());
     } else if (const std::string port = afterMarker(line, "member doVerify for ");
@@ -92,7 +117,10 @@ Named runNaming(const Rig& rig, const char* machine) {
                !intf.empty() && line.find("failed stp state verify") != std::string::npos) {
       named.wrongStates.emplace_back(intf);
       const std::string topology = afterMarker(line, "topoId=");
-      named.wrongStateTopologies.push_back(topology.empty() ? 0 : std::stoi(topology));
+      named.wrongStatePlaces.emplace_back(topology.empty() ? 0 : std::stoi(topology), sysPort);
+    } else if (const std::string device = valueAfter(line, "deviceNameCorrect=");
+               !device.empty() && device != valueAfter(line, "deviceNameSet=")) {
+      named.routedDevices.push_back(device);
     } else if (const std::string vlan = afterMarker(line, "vlan Id ");
                !vlan.empty() && line.find("failed topoId verify") != std::string::npos) {
       named.wrongVlans.push_back(static_cast<U16>(std::stoi(vlan)));
@@ -101,7 +129,8 @@ Named runNaming(const Rig& rig, const char* machine) {
   return named;
 }
 
-Subjects verifyNamingSubjects(const Rig& rig, Judge& judge, const char* machine) {
+Subjects verifyNamingSubjects(const Rig& rig, Judge& judge, const VerificationWatch& watch,
+                              const char* machine) {
   const Named named = runNaming(rig, machine);
   const auto& lastMembers = named.lastMembers;
   const auto& wrongStates = named.wrongStates;
@@ -122,6 +151,13 @@ Subjects verifyNamingSubjects(const Rig& rig, Judge& judge, const char* machine)
         judge.plead(portShared, *sysPort) || isContestedDestination(rig, *sysPort);
     subjects.unmappedPorts += !onCard && judge.plead(mapInvalid, *sysPort);
   }
+  for (const auto& [topologyId, sysPort] : named.wrongStatePlaces) {
+    subjects.refusedStates += watch.refusedState(topologyId, sysPort);
+  }
+  for (const U16 vlan : named.wrongVlans) subjects.refusedVlans += watch.refusedVlan(vlan);
+  for (const std::string& device : named.routedDevices) {
+    subjects.refusedDevices += watch.refusedDevice(device);
+  }
   return subjects;
 }
 
@@ -129,14 +165,25 @@ Zyl::Ptr<AgentCreator> creatorOf(const Rig& rig) {
   return Zyl::uncheckedCast<AgentCreator>(rig.chassis->creator());
 }
 
-/// The LAGs whose copy the topologies go by is not yet the one that the LAG manager published.
+/// The directory of LAGs that the topologies go by: the copier's, or one that their collection
+/// was pointed at instead.
+Zyl::Ptr<const LagStatusDir> copiedLags(const Rig& rig) {
+  const auto creator = creatorOf(rig);
+  if (!creator || !creator->lscsm()) return nullptr;
+  return creator->lscsm()->lagStatusDir();
+}
+
+Zyl::Ptr<const LagStatus> copyOf(const Rig& rig, IntfId lag) {
+  const auto copies = copiedLags(rig);
+  return copies ? copies->lagStatus(lag) : nullptr;
+}
+
+/// The LAGs whose copy that the topologies go by is not the one that the LAG manager published.
 std::vector<IntfId> lagsNotCopied(const Rig& rig) {
   std::vector<IntfId> behind;
-  const auto creator = creatorOf(rig);
-  const auto copier = creator ? creator->lagStatusCodef() : nullptr;
-  if (!copier || !copier->lagStatusOutDir()) return behind;
+  if (!copiedLags(rig)) return behind;
   for (const IntfId lag : allLags()) {
-    if (rig.status->lagStatus(lag) != copier->lagStatusOutDir()->lagStatus(lag)) behind.push_back(lag);
+    if (rig.status->lagStatus(lag) != copyOf(rig, lag)) behind.push_back(lag);
   }
   return behind;
 }
@@ -153,12 +200,12 @@ std::set<Place> placesOf(const Zyl::Ptr<const LagStatus>& lag) {
 
 /// Whether the copy that lags behind names the interface, or the place where its state goes.
 bool concerns(const Rig& rig, IntfId lag, IntfId intf) {
-  const auto copied = creatorOf(rig)->lagStatusCodef()->lagStatusOutDir()->lagStatus(lag);
+  const auto copied = copyOf(rig, lag);
   const auto placed = rig.status->lagStatus(lag);
   if (lag == intf || std::ranges::count(rig.membersOf(lag), intf) == 1) return true;
   if ((placed && placed->memberIdHas(intf)) || (copied && copied->memberIdHas(intf))) return true;
   std::set<Place> places = placesOf(rig.status->lagStatus(intf));
-  places.merge(placesOf(creatorOf(rig)->lagStatusCodef()->lagStatusOutDir()->lagStatus(intf)));
+  places.merge(placesOf(copyOf(rig, intf)));
   if (!isLag(intf)) places.emplace(false, rig.status->systemPhyPortId(intf).value());
   std::set<Place> behind = placesOf(placed);
   behind.merge(placesOf(copied));
@@ -252,7 +299,7 @@ VerificationWatch::VerificationWatch(const Rig& rig, Judge& judge) : rig_(rig), 
 void VerificationWatch::onVerificationFailure(U32 sequence) {
   if (deaf) return;
   if (naming_) {
-    heard_[sequence] = {.repeated = true};
+    heard_[sequence] = {.subject = {}, .outstanding = false, .refused = false, .repeated = true};
     return;
   }
   if (!notifier()->verificationFailureHas(sequence)) return;
@@ -270,18 +317,72 @@ void VerificationWatch::onVerificationFailure(U32 sequence) {
     const Named named = runNaming(rig_, "tsmm");
     if (!named.wrongStates.empty()) {
       heard.subject = Zyl::text(named.wrongStates.front());
-      heard.outstanding = stateOutstanding(rig_, judge_, named.wrongStates.front(),
-                                           named.wrongStateTopologies.front());
+      const auto [topologyId, sysPort] = named.wrongStatePlaces.front();
+      heard.outstanding = stateOutstanding(rig_, judge_, named.wrongStates.front(), topologyId);
+      heard.refused = refusedState(topologyId, sysPort);
+    }
+  } else if (failure.condition() == wrongRoutedDevice) {
+    const bool lags = failure.function().find("LagStatusCollectionSm") != std::string::npos;
+    const Named named = runNaming(rig_, lags ? "lscsm" : "rsdsm");
+    if (!named.routedDevices.empty()) {
+      heard.subject = named.routedDevices.front();
+      heard.refused = refusedDevice(named.routedDevices.front());
     }
   } else if (failure.condition() == wrongTopologyId) {
     const Named named = runNaming(rig_, "tsmm");
     if (!named.wrongVlans.empty()) {
       heard.subject = Zyl::format("VLAN {}", named.wrongVlans.front());
       heard.outstanding = topologyIdOutstanding(rig_, named.wrongVlans.front());
+      heard.refused = refusedVlan(named.wrongVlans.front());
     }
   }
   naming_ = false;
   heard_[sequence] = heard;
+}
+
+VerificationWatch::Refusals::Refusals(VerificationWatch& watch) : watch_(watch) {
+  notifierIs(watch.rig_.driver);
+}
+
+void VerificationWatch::Refusals::onRefusals() { watch_.noteRefusal(notifier()->lastRefusal()); }
+
+/// The numbers between the call's parentheses.
+std::vector<std::string> argumentsOf(const std::string& call) {
+  std::vector<std::string> arguments;
+  const size_t open = call.find('(');
+  std::istringstream list(call.substr(open + 1, call.rfind(')') - open - 1));
+  for (std::string argument; std::getline(list, argument, ',');) {
+    arguments.push_back(argument.substr(argument.find_first_not_of(' ')));
+  }
+  return arguments;
+}
+
+void VerificationWatch::noteRefusal(const std::string& call) {
+  const std::vector<std::string> arguments = argumentsOf(call);
+  if (call.starts_with("sandDmaTopoPortStateSet(") && arguments.size() == 4) {
+    const auto topology = static_cast<U16>(std::stoi(arguments[0]));
+    if (arguments[2] == "true") {
+      refusedTopologies_.insert(topology);
+    } else {
+      refusedStates_.emplace(topology, static_cast<U16>(std::stoi(arguments[1])));
+    }
+  } else if (call.starts_with("sandDmaVidToTopoIdSet(") && arguments.size() == 2) {
+    refusedVlans_.insert(static_cast<U16>(std::stoi(arguments[0])));
+  } else if (std::ranges::any_of(deviceCalls, [&](auto name) { return call.starts_with(name); }) &&
+             !arguments.empty()) {
+    refusedDevices_.insert(arguments[0]);
+  }
+}
+
+bool VerificationWatch::refusedState(U16 topologyId, U16 sysPort) const {
+  return refusedTopologies_.contains(topologyId) ||
+         refusedStates_.contains({topologyId, sysPort});
+}
+
+bool VerificationWatch::refusedVlan(U16 vlan) const { return refusedVlans_.contains(vlan); }
+
+bool VerificationWatch::refusedDevice(const std::string& device) const {
+  return refusedDevices_.contains(device);
 }
 
 std::optional<VerificationWatch::Heard> VerificationWatch::heard(U32 sequence) const {
@@ -308,19 +409,23 @@ void checkVerification(const Rig& rig, Judge& judge, VerificationWatch& watch) {
     judge
         .expect("a pass between two changes finds at most an id or a state outstanding",
                 outstanding && heard && heard->outstanding)
+        .unlessNow(callRefused, heard && heard->refused)
         .about("{} ({})", failed, heard && !heard->subject.empty() ? heard->subject : "no subject");
   }
   Testing::takeVerificationFailures();
   // A machine's check ends at its first failure, and the agent's pass goes on to the next machine:
   // each pass is judged on its own, and each failure by the subject that its traces name.
   for (const char* machine : {"sm", "lagStatusCodef", "lscsm", "tsmm"}) {
-    const Subjects subjects = verifyNamingSubjects(rig, judge, machine);
+    const Subjects subjects = verifyNamingSubjects(rig, judge, watch, machine);
     const Testing::Lines failures = Testing::takeVerificationFailures();
     const Excuse* excuse = nullptr;
     bool allExcused = true;
     U32 membersLacking = 0;
-    U32 statesWrong = 0;
+    U32 statesShared = 0;
     U32 statesUnmapped = 0;
+    U32 statesRefused = 0;
+    U32 vlansRefused = 0;
+    U32 devicesRefused = 0;
     for (const std::string& failed : failures) {
       const Excuse* found = nullptr;
       if (failed == lacksMemberId) {
@@ -328,8 +433,15 @@ void checkVerification(const Rig& rig, Judge& judge, VerificationWatch& watch) {
       } else if (failed == wrongPortState && statesUnmapped < subjects.unmappedPorts) {
         ++statesUnmapped;
         found = &mapInvalid;
+      } else if (failed == wrongPortState && statesShared < subjects.sharedPorts) {
+        ++statesShared;
+        found = &portShared;
       } else if (failed == wrongPortState) {
-        found = statesWrong++ < subjects.sharedPorts ? &portShared : nullptr;
+        found = statesRefused++ < subjects.refusedStates ? &callRefused : nullptr;
+      } else if (failed == wrongTopologyId) {
+        found = vlansRefused++ < subjects.refusedVlans ? &callRefused : nullptr;
+      } else if (failed == wrongRoutedDevice) {
+        found = devicesRefused++ < subjects.refusedDevices ? &callRefused : nullptr;
       }
       allExcused &= found != nullptr;
       if (!excuse) excuse = found;

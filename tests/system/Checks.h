@@ -77,6 +77,8 @@ class VerificationWatch : public Zyl::Journal::NotifieeConst {
   struct Heard {
     std::string subject;
     bool outstanding = false;
+    /// The driver refused a call that would have written it.
+    bool refused = false;
     /// Made by the watch's own repeat of the check.
     bool repeated = false;
   };
@@ -88,12 +90,36 @@ class VerificationWatch : public Zyl::Journal::NotifieeConst {
   /// Forgets what was heard of failures taken from the journal.
   void forgetBefore(U32 sequence);
 
+  /// Whether the driver refused a call that writes the port's state in the topology, or the
+  /// VLAN's topology, in this life.
+  bool refusedState(U16 topologyId, U16 sysPort) const;
+  bool refusedVlan(U16 vlan) const;
+  /// Whether it refused a call that makes, binds or fills the device.
+  bool refusedDevice(const std::string& device) const;
+
   /// While the judge runs the checks itself.
   bool deaf = false;
 
  private:
+  /// Hears each call that the driver refuses.
+  class Refusals : public SandDmaDriver::NotifieeConst {
+   public:
+    explicit Refusals(VerificationWatch& watch);
+    void onRefusals() override;
+
+   private:
+    VerificationWatch& watch_;
+  };
+
+  void noteRefusal(const std::string& call);
+
   const Rig& rig_;
   Judge& judge_;
+  Refusals refusals_{*this};
+  std::set<std::pair<U16, U16>> refusedStates_;
+  std::set<U16> refusedTopologies_;
+  std::set<U16> refusedVlans_;
+  std::set<std::string> refusedDevices_;
   std::map<U32, Heard> heard_;
   /// Naming a subject runs the check again, and its own failures are not the agent's.
   bool naming_ = false;

@@ -239,13 +239,12 @@ void Run::check() {
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
     checkSampling(rig, judge);
-    const bool wasDeaf = std::exchange(verification.deaf, true);
-    checkVerification(rig, judge, verification);
-    compareWithFreshStart();
-    verification.deaf = wasDeaf;
-  } else {
-    Testing::takeVerificationFailures();  // A refused call is just what verification reports.
   }
+  const bool wasDeaf = std::exchange(verification.deaf, true);
+  // A refused call leaves the driver short of what verification reads back, for its subject only.
+  checkVerification(rig, judge, verification);
+  if (driver == Driver::reliable) compareWithFreshStart();
+  verification.deaf = wasDeaf;
   judge.endRound();
 }
 
