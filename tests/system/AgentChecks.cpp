@@ -4,14 +4,14 @@
 #include <sstream>
 
 #include "agent/Root.gen.h"
-#include "bridging/Topology.gen.h"
 #include "bridging/LagStatusCollection.gen.h"
-#include "types/LagStatusDir.gen.h"
+#include "bridging/Topology.gen.h"
 #include "chassis/ByName.h"
 #include "support/Observe.h"
-#include "zyl/Invariant.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
+#include "types/LagStatusDir.gen.h"
+#include "zyl/Invariant.h"
 #include "zyl/Singleton.h"
 #include "zyl/Trace.h"
 
@@ -23,9 +23,9 @@ constexpr std::string_view wrongPortState = "state == expectedState";
 constexpr std::string_view wrongTopologyId = "topoId == expectedTopoId";
 constexpr std::string_view wrongRoutedDevice = "deviceNameCorrect == deviceNameSet";
 /// The driver's calls whose first argument is the device that they make, bind or fill.
-constexpr std::array deviceCalls{"sandDmaIfadd(", "sandDmaIfdel(", "sandDmaLagMemberAdd(",
-                                 "sandDmaLagMemberDel(", "sandDmaRoutedPortSet(",
-                                 "sandDmaDevcleanup("};
+constexpr std::array deviceCalls{"sandDmaIfadd(",         "sandDmaIfdel(",
+                                 "sandDmaLagMemberAdd(",  "sandDmaLagMemberDel(",
+                                 "sandDmaRoutedPortSet(", "sandDmaDevcleanup("};
 
 std::string listed(const Testing::Lines& lines) { return fmt::to_string(fmt::join(lines, "; ")); }
 
@@ -375,8 +375,7 @@ void VerificationWatch::noteRefusal(const std::string& call) {
 }
 
 bool VerificationWatch::refusedState(U16 topologyId, U16 sysPort) const {
-  return refusedTopologies_.contains(topologyId) ||
-         refusedStates_.contains({topologyId, sysPort});
+  return refusedTopologies_.contains(topologyId) || refusedStates_.contains({topologyId, sysPort});
 }
 
 bool VerificationWatch::refusedVlan(U16 vlan) const { return refusedVlans_.contains(vlan); }
@@ -404,8 +403,8 @@ void checkVerification(const Rig& rig, Judge& judge, VerificationWatch& watch) {
     const std::string failed = journal->verificationFailure(sequence).condition();
     const auto heard = watch.heard(sequence);
     if (heard && heard->repeated) continue;
-    const bool outstanding = failed == lacksMemberId || failed == wrongPortState ||
-                             failed == wrongTopologyId;
+    const bool outstanding =
+        failed == lacksMemberId || failed == wrongPortState || failed == wrongTopologyId;
     judge
         .expect("a pass between two changes finds at most an id or a state outstanding",
                 outstanding && heard && heard->outstanding)

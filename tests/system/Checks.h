@@ -5,8 +5,8 @@
 
 #include "monitor/SandMonitorSm.gen.h"
 #include "system/Judge.h"
-#include "zyl/Zyl.gen.h"
 #include "system/Rig.h"
+#include "zyl/Zyl.gen.h"
 
 // The rules that hold on a settled chassis. Each function throws the first `Failure`.
 namespace Simulation {
