@@ -165,6 +165,17 @@ Zyl::Ptr<AgentCreator> creatorOf(const Rig& rig) {
   return Zyl::uncheckedCast<AgentCreator>(rig.chassis->creator());
 }
 
+/// The LAGs that list the port as a member or give it an id.
+std::set<IntfId> lagsOf(const Rig& rig, IntfId port) {
+  std::set<IntfId> lags;
+  for (const IntfId lag : allLags()) {
+    const auto placed = rig.status->lagStatus(lag);
+    if (std::ranges::count(rig.membersOf(lag), port) == 1 || (placed && placed->memberIdHas(port)))
+      lags.insert(lag);
+  }
+  return lags;
+}
+
 /// The directory of LAGs that the topologies go by: the copier's, or one that their collection
 /// was pointed at instead.
 Zyl::Ptr<const LagStatusDir> copiedLags(const Rig& rig) {
@@ -202,6 +213,8 @@ std::set<Place> placesOf(const Zyl::Ptr<const LagStatus>& lag) {
 bool concerns(const Rig& rig, IntfId lag, IntfId intf) {
   const auto copied = copyOf(rig, lag);
   const auto placed = rig.status->lagStatus(lag);
+  // Until the topologies have a copy of the LAG, its ports are where the last agent left them.
+  if (!copied) return true;
   if (lag == intf || std::ranges::count(rig.membersOf(lag), intf) == 1) return true;
   if ((placed && placed->memberIdHas(intf)) || (copied && copied->memberIdHas(intf))) return true;
   std::set<Place> places = placesOf(rig.status->lagStatus(intf));
@@ -264,11 +277,11 @@ bool topologyIdOutstanding(const Rig& rig, U16 vlan) {
   return topology && idAwaitedFromPeer(rig, topology->name());
 }
 
-bool stateOutstanding(const Rig& rig, Judge& judge, IntfId intf, U16 topologyId) {
+bool stateOutstanding(const Rig& rig, Judge& judge, IntfId intf, U16 topologyId,
+                      bool membershipChanged) {
+  // A port that joined or left a LAG waits for the LAG's machines to hand its state over.
+  if (membershipChanged) return true;
   if (topologyHeldOff(rig) || idAwaitedFromPeer(rig, topologyId)) return true;
-  // Where a copy lags behind, the topologies may hold any of its ports under an older place, and
-  // while the map is invalid they write no card's port.
-  if (!lagsNotCopied(rig).empty() || !rig.status->portMapValid()) return true;
   for (const IntfId lag : lagsNotCopied(rig)) {
     if (concerns(rig, lag, intf)) return true;
   }
@@ -318,7 +331,9 @@ void VerificationWatch::onVerificationFailure(U32 sequence) {
     if (!named.wrongStates.empty()) {
       heard.subject = Zyl::text(named.wrongStates.front());
       const auto [topologyId, sysPort] = named.wrongStatePlaces.front();
-      heard.outstanding = stateOutstanding(rig_, judge_, named.wrongStates.front(), topologyId);
+      const IntfId intf = named.wrongStates.front();
+      heard.outstanding = stateOutstanding(rig_, judge_, intf, topologyId,
+                                           lagsOf(rig_, intf) != lagsAtSettle(intf));
       heard.refused = refusedState(topologyId, sysPort);
     }
   } else if (failure.condition() == wrongRoutedDevice) {
@@ -384,6 +399,16 @@ bool VerificationWatch::refusedDevice(const std::string& device) const {
   return refusedDevices_.contains(device);
 }
 
+std::set<IntfId> VerificationWatch::lagsAtSettle(IntfId port) const {
+  const auto found = lagsAtSettle_.find(port);
+  return found == lagsAtSettle_.end() ? std::set<IntfId>() : found->second;
+}
+
+void VerificationWatch::noteSettled() {
+  lagsAtSettle_.clear();
+  for (const IntfId port : allPorts()) lagsAtSettle_[port] = lagsOf(rig_, port);
+}
+
 std::optional<VerificationWatch::Heard> VerificationWatch::heard(U32 sequence) const {
   const auto found = heard_.find(sequence);
   if (found == heard_.end()) return std::nullopt;
@@ -412,6 +437,7 @@ void checkVerification(const Rig& rig, Judge& judge, VerificationWatch& watch) {
         .about("{} ({})", failed, heard && !heard->subject.empty() ? heard->subject : "no subject");
   }
   Testing::takeVerificationFailures();
+  watch.noteSettled();
   // A machine's check ends at its first failure, and the agent's pass goes on to the next machine:
   // each pass is judged on its own, and each failure by the subject that its traces name.
   for (const char* machine : {"sm", "lagStatusCodef", "lscsm", "tsmm"}) {

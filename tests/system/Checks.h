@@ -89,6 +89,8 @@ class VerificationWatch : public Zyl::Journal::NotifieeConst {
   std::optional<Heard> heard(U32 sequence) const;
   /// Forgets what was heard of failures taken from the journal.
   void forgetBefore(U32 sequence);
+  /// Notes the LAGs of each port as a settled round leaves them.
+  void noteSettled();
 
   /// Whether the driver refused a call that writes the port's state in the topology, or the
   /// VLAN's topology, in this life.
@@ -112,6 +114,7 @@ class VerificationWatch : public Zyl::Journal::NotifieeConst {
   };
 
   void noteRefusal(const std::string& call);
+  std::set<IntfId> lagsAtSettle(IntfId port) const;
 
   const Rig& rig_;
   Judge& judge_;
@@ -120,6 +123,7 @@ class VerificationWatch : public Zyl::Journal::NotifieeConst {
   std::set<U16> refusedTopologies_;
   std::set<U16> refusedVlans_;
   std::set<std::string> refusedDevices_;
+  std::map<IntfId, std::set<IntfId>> lagsAtSettle_;
   std::map<U32, Heard> heard_;
   /// Naming a subject runs the check again, and its own failures are not the agent's.
   bool naming_ = false;
