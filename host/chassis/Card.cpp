@@ -1,6 +1,7 @@
 #include "chassis/Card.gen.h"
 #include "driver/Controls.gen.h"
 #include "entities/Interrupts.gen.h"
+#include "entities/Sflow.gen.h"
 #include "zyl/Activity.h"
 #include "zyl/Singleton.h"
 
@@ -13,6 +14,7 @@ constexpr U32 fesPerFabricCard = 3;
 constexpr U32 fapsPerCoprocessor = 2;
 constexpr U32 portSpeed = 10'000'000;
 constexpr U32 portMtu = 9214;
+constexpr const char* sflowStopReason = "interface is down";
 
 Zyl::Name chipName(const Card& card, U32 index) { return Zyl::format("{}/{}", card.name(), index); }
 
@@ -104,11 +106,14 @@ void Card::followReadyInDriver() {
   if (seated()) reportDevices();
 }
 
-/// A pulled card's devices stay in the driver, down, for the agent to remove.
+/// A pulled card's devices stay in the driver, down, for the agent to remove; one that the agent
+/// removed already does not come back.
 void Card::reportDevices() {
   const auto driver = Zyl::singleton<SandDmaDriver>();
   const auto report = [&](auto chips) {
-    for (const auto& [name, _] : chips) driver->deviceIs(name, seated() && ready());
+    for (const auto& [name, _] : chips) {
+      if (seated() || driver->deviceHas(name)) driver->deviceIs(name, seated() && ready());
+    }
   };
   if (fruConfig()->pandrelConfigs() > 0) {
     report(fruConfig()->pandrelConfigIterator());
@@ -118,6 +123,10 @@ void Card::reportDevices() {
 }
 
 void Card::publishChips() {
+  if (fruConfig()->fapConfigs() > 0 && publishesSflow() && !status()->sflowStatus()) {
+    // Named before it is filled, so that a machine that watches it hears of every port.
+    status()->sflowStatusIs(newSflowStatus());
+  }
   for (const auto& [chip, _] : fruConfig()->feConfigIterator()) {
     status()->feStatusIs(Cell::feStatusFactory(chip));
   }
@@ -148,6 +157,7 @@ void Card::publishFrontPanelPort(U32 port) {
   if (!hasPort(port)) {
     status()->fapStatus(chipName(*this, fapIndex))->portStatusDel(systemPort(fapIndex, place));
     status()->mtuDel(intfId(port));
+    publishSflow(port);
     return;
   }
   const auto entry = publishPort(fapIndex, place);
@@ -158,6 +168,7 @@ void Card::publishFrontPanelPort(U32 port) {
   entry->statsIngressCounterIdIs(StatsIngressCounterId(entry->systemPhyPortId().value()));
   entry->statsEgressCounterIdIs(StatsEgressCounterId(place % StatsEgressCounterId::null().value()));
   status()->mtuIs(intfId(port), portMtu);
+  publishSflow(port);
 }
 
 Zyl::Ptr<Cell::SysPortStatus> Card::publishPort(U32 fapIndex, U32 place) {
@@ -212,6 +223,62 @@ void Card::signalPortChange() {
   portChangeUnseenIs(!cellSm());
   if (cellSm() && ready()) status()->interfacesChangedGenIdInc(1);
 }
+
+void Card::sflowRunningIs(U32 port, bool running) {
+  if (sflowStoppedHas(port) != running) return;
+  running ? void(sflowStoppedDel(port)) : sflowStoppedIs(port, true);
+  if (status()->portMapComplete()) publishSflow(port);
+}
+
+/// As the card's agent does when it starts again. A machine that watched the last status looks at
+/// every port of the new one, and keeps what only the last one had.
+void Card::republishSflow() {
+  if (!publishesSflow() || !status()->portMapComplete()) return;
+  const bool watched = sflowWatched();
+  status()->sflowStatusIs(newSflowStatus());
+  for (U32 port = 1; port <= ports(); ++port) {
+    watched&& hasPort(port) ? void(sflowUnseenDel(port)) : sflowUnseenIs(port, true);
+  }
+}
+
+Zyl::Ptr<Sflow::HwStatus> Card::newSflowStatus() const {
+  const auto sflow = Sflow::hwStatusFactory(name());
+  for (U32 port = 1; status()->portMapComplete() && port <= ports(); ++port) {
+    if (!hasPort(port)) continue;
+    const bool running = !sflowStoppedHas(port);
+    sflow->intfOperStatusIs(intfId(port).stringValue(), running, running ? "" : sflowStopReason);
+  }
+  return sflow;
+}
+
+/// What a status that goes published stays, and a machine made for a status that is already
+/// filled copies nothing of it.
+void Card::followSflowPublishing() {
+  if (publishesSflow() == !!status()->sflowStatus() || !status()->portMapComplete()) return;
+  status()->sflowStatusIs(publishesSflow() ? newSflowStatus() : nullptr);
+  for (U32 port = 1; port <= ports(); ++port) sflowUnseenIs(port, true);
+}
+
+/// Taking away an entry that the status does not hold tells nobody, so what the slot's last card
+/// left of the port stays.
+void Card::publishSflow(U32 port) {
+  const auto sflow = status()->sflowStatus();
+  const Zyl::Name intf = intfId(port).stringValue();
+  const bool running = !sflowStoppedHas(port);
+  const Zyl::String8 reason = running ? "" : sflowStopReason;
+  bool told = false;
+  if (sflow && hasPort(port)) {
+    const auto before = sflow->intfOperStatus(intf);
+    if (before && before->running() == running && before->reason() == reason) return;
+    sflow->intfOperStatusIs(intf, running, reason);
+    told = true;
+  } else if (sflow) {
+    told = !!sflow->intfOperStatusDel(intf);
+  }
+  told&& sflowWatched() ? void(sflowUnseenDel(port)) : sflowUnseenIs(port, true);
+}
+
+bool Card::sflowWatched() const { return cellSm() && status()->sflowStatus(); }
 
 void Card::beginReset() {
   const bool answers = acknowledgesResets() && fruConfig()->feConfigs() > 0;

@@ -161,11 +161,17 @@ void LagStatusCollectionSm::handleInternalVlanId(Umbric::IntfId intfId) {
 }
 
 /// Another table may give a LAG another VLAN, or none, where this one gave it nothing to notice.
+/// When a VLAN changes in the table, the routing machine takes the old one's routed port away; it
+/// sees nothing of a table replaced here, so the VLAN that the LAG leaves is unbound here.
 void LagStatusCollectionSm::handleInternalVlanId() {
   ZYL_TRACE_ENTRY(lagTraceHandle(), 8);
   ZYL_INVARIANT(initialized());
   if (!intfVlanIdTable()) return;
-  for (const auto& [lag, _] : lagStatusSmIterator()) handleInternalVlanId(lag);
+  for (const auto& [lag, machine] : lagStatusSmIterator()) {
+    const Bridging::VlanIdOrNone left = machine->internalVlanId();
+    handleInternalVlanId(lag);
+    if (machine->internalVlanId() != left) removeRoutedPort(intfDeviceName(lag), left);
+  }
 }
 
 void LagStatusCollectionSm::handleBridgeMacAddr() {

@@ -17,10 +17,11 @@ LagId lagIdOfDestination(U32 destId) {
 
 void recordSwitchPort(SandDmaLags& lags, const SandDmaConfig::SwitchPort& port, bool created) {
   const LagId lagId = lagIdOfDestination(port.destId());
-  LagDevice record = lags.lagDevice(port.ifName());
-  // When only the MAC or the like changes, nobody writes the members and the routed port again.
-  const bool sameLag = created && lags.lagDeviceHas(port.ifName()) && record.lagId() == lagId;
-  if (!sameLag) record = LagDevice(port.ifName(), lagId);
+  // Nobody writes the members and the routed port again when the MAC or the destination of a
+  // port that this agent created changes: a LAG that gains or loses its hardware LAG keeps them.
+  LagDevice record = created && lags.lagDeviceHas(port.ifName()) ? lags.lagDevice(port.ifName())
+                                                                 : LagDevice(port.ifName(), lagId);
+  record.lagIdIs(lagId);
   record.keptIs(false);
   lags.lagDeviceIs(record);
 }

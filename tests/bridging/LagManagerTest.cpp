@@ -1,6 +1,8 @@
 #include "BridgingTest.h"
+#include "driver/SandDmaLags.gen.h"
 #include "entities/Interface.gen.h"
 #include "entities/Lag.gen.h"
+#include "types/SandDma.gen.h"
 
 namespace Testing {
 namespace {
@@ -8,6 +10,7 @@ namespace {
 using namespace Hardware::Sand;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::UnorderedElementsAre;
 
 const Umbric::IntfId peer("PeerEthernet1");
 
@@ -304,6 +307,28 @@ TEST_F(LagManager, ALagThatGrewWhileNoAgentRanAndFoundNoIndexWaitsForOneOnceItsM
     for (const int lag : {1, 2, 3}) lags->removeLag(po(lag));
     advance(0);
   }
+}
+
+TEST_F(LagManager, ALagThatGetsItsIndexLaterKeepsItsMembersInTheDriversTable) {
+  growASoftwareLagWhileNoAgentRuns();
+  start(/*maxLags=*/2);
+  const auto members = [&] {
+    Lines lines;
+    const LagDevice device = dmaStatus()->sandDmaLags()->lagDevice("po2");
+    for (const auto& [name, member] : device.lagMemberDeviceIterator()) {
+      lines.push_back(Zyl::format("{}:{}", member.memberId(), name));
+    }
+    return lines;
+  };
+  lags->removeLag(po(1));
+  advance(0);
+  EXPECT_EQ(place(2), "sw Ethernet3/3");
+  EXPECT_THAT(members(), ElementsAre("0:et3_3"));
+
+  // The member gets its id before the LAG takes the free index.
+  lags->join(po(2), et(4));
+  EXPECT_EQ(place(2), "hw 0");
+  EXPECT_THAT(members(), UnorderedElementsAre("0:et3_3", "1:et3_4"));
 }
 
 TEST_F(LagManager, ALagThatWaitsForAnIndexFollowsItsMembersSystemPort) {

@@ -129,6 +129,59 @@ TEST_F(LagProgramming, ALagThatCameWhileAnInputWasAwayReachesTheDriverWhenItRetu
   }
 }
 
+TEST_F(LagProgramming, AnotherVlanTableBindsWhatItRoutesAndNothingElse) {
+  // The routing machine keeps to the mounted table, whose check fails while this one differs.
+  chassis->verifyEnabledIs(false);
+  const auto routedPorts = [&] {
+    Lines lines;
+    for (const auto& [vlan, device] : driver->routedPortIterator()) {
+      lines.push_back(Zyl::format("{} {}", vlan, device));
+    }
+    return lines;
+  };
+  route(1, 1006);
+  route(2, 1008);
+  const auto swapped = IntfVlanId::tableFactory("swapped");
+  swapped->internalVlanIdIs(po(1), Bridging::VlanIdOrNone(1007));
+  swapped->internalVlanIdIs(po(2), Bridging::VlanIdOrNone(1006));
+  const auto empty = IntfVlanId::tableFactory("empty");
+  const struct {
+    const char* way;
+    Zyl::Ptr<IntfVlanId::Table> other;
+    bool placedMeanwhile;
+    Lines boundMeanwhile;
+  } cases[] = {
+      {"swapped, placed before", swapped, false, {"1006 po2", "1007 po1"}},
+      {"swapped, placed meanwhile", swapped, true, {"1006 po2", "1007 po1"}},
+      {"empty, placed before", empty, false, {}},
+      {"empty, placed meanwhile", empty, true, {}},
+  };
+  const Lines mounted = {"1006 po1", "1008 po2"};
+  for (const auto& [way, other, placedMeanwhile, boundMeanwhile] : cases) {
+    start();
+    const auto place = [&] {
+      addLag(1, {1});
+      addLag(2, {2});
+      advance(0);
+    };
+    if (!placedMeanwhile) place();
+    const Zyl::GenericIf lscsm = Host::byName(collection());
+    lscsm("intfVlanIdTableIs", other);
+    if (placedMeanwhile) place();
+    EXPECT_EQ(routedPorts(), boundMeanwhile) << way;
+    lscsm("intfVlanIdTableIs", chassis->intfVlanIdTable());
+    EXPECT_EQ(routedPorts(), mounted) << way;
+
+    Host::byName(collection())("intfVlanIdTableIs", other);
+    chassis->restartAgent();
+    advance(0);
+    EXPECT_EQ(routedPorts(), mounted) << way << ", restarted";
+    for (const int lag : {1, 2}) lags->removeLag(po(lag));
+    advance(0);
+    chassis->stopAgent();
+  }
+}
+
 TEST_F(LagProgramming, ADirectoryTakenAwayAndHandedBackEndsAsAFreshStart) {
   const auto another = lagStatusDirFactory("another");
   const struct {

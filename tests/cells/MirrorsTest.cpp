@@ -105,12 +105,12 @@ TEST_F(Mirrors, EachLineCardPresentAnswersAClearCountersRequestForItself) {
   EXPECT_THAT(asked(), ElementsAre("Linecard4"));
 }
 
-TEST_F(Mirrors, SflowStatusIsCopiedOnChangeAndWhenItIsReplaced) {
+TEST_F(Mirrors, SflowStatusIsCopiedWhenNamedOnChangeAndWhenItIsReplaced) {
   const auto system = chassis->sflowHwStatus();
   const auto first = Sflow::hwStatusFactory("first");
   first->intfOperStatusIs("Ethernet3/1", true, "");
   report->sflowStatusIs(first);
-  EXPECT_EQ(system->intfOperStatusCount(), 0U);
+  EXPECT_TRUE(system->intfOperStatus("Ethernet3/1"));
   first->intfOperStatusIs("Ethernet3/2", true, "");
   const auto entry = system->intfOperStatus("Ethernet3/2");
   ASSERT_TRUE(entry);
@@ -126,13 +126,31 @@ TEST_F(Mirrors, SflowStatusIsCopiedOnChangeAndWhenItIsReplaced) {
   EXPECT_FALSE(entry->running());
   EXPECT_EQ(entry->reason(), "mirrored");
   second->intfOperStatusDel("Ethernet3/2");
-  EXPECT_EQ(system->intfOperStatusCount(), 0U);
+  EXPECT_FALSE(system->intfOperStatus("Ethernet3/2"));
+  EXPECT_TRUE(system->intfOperStatus("Ethernet3/1"));
 
-  second->intfOperStatusIs("Ethernet3/1", true, "");
+  second->intfOperStatusIs("Ethernet3/1", false, "mirrored");
   report->sflowStatusIs(nullptr);
   second->intfOperStatusDel("Ethernet3/1");
   machineOf(card)->handleSflowOperStatus("Ethernet3/1");
   EXPECT_EQ(system->intfOperStatusCount(), 1U);
+}
+
+/// A new agent finds the card's status filled: what it publishes of the card is what the card says
+/// now, as after a start on the same inputs.
+TEST_F(Mirrors, SflowStatusChangedWhileNoAgentRanIsCopiedAtTheStart) {
+  const auto system = chassis->sflowHwStatus();
+  const auto sflow = Sflow::hwStatusFactory("card");
+  sflow->intfOperStatusIs("Ethernet3/1", true, "");
+  report->sflowStatusIs(sflow);
+  chassis->stopAgent();
+  sflow->intfOperStatusIs("Ethernet3/1", false, "interface is down");
+  sflow->intfOperStatusIs("Ethernet3/2", true, "");
+  chassis->startAgent();
+  ASSERT_TRUE(system->intfOperStatus("Ethernet3/1"));
+  EXPECT_FALSE(system->intfOperStatus("Ethernet3/1")->running());
+  EXPECT_EQ(system->intfOperStatus("Ethernet3/1")->reason(), "interface is down");
+  EXPECT_TRUE(system->intfOperStatus("Ethernet3/2"));
 }
 
 TEST_F(Mirrors, AnotherStatusIsHandledAsAWhole) {

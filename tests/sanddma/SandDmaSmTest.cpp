@@ -88,7 +88,7 @@ TEST_F(DmaMachine, AnEntryWithEitherANameOrAMacIsCreated) {
   EXPECT_EQ(status->switchPort(""), SandDmaStatus::SwitchPort("", false));
 }
 
-TEST_F(DmaMachine, KeepsARecordOnlyForACreatedPortWithTheSameLagId) {
+TEST_F(DmaMachine, KeepsTheRecordOfACreatedPortWhateverItsDestination) {
   // What a restarted agent finds of its predecessor is written afresh.
   LagDevice inherited("po5", LagId(5));
   inherited.lagMemberDeviceIs({"et3_9", LagMemberId(9)});
@@ -100,11 +100,17 @@ TEST_F(DmaMachine, KeepsARecordOnlyForACreatedPortWithTheSameLagId) {
   route("Port-Channel5", 10);
   config->switchPortIs(switchPort("po5", 0xc05, secondMac));
   EXPECT_EQ(driver->interface("po5")->macAddr(), secondMac.stringValue());
-  EXPECT_EQ(record("po5").lagMemberDevice("et3_1").memberId(), LagMemberId(1));
-  EXPECT_EQ(record("po5").routedVlanId().value(), 10);
 
-  config->switchPortIs(switchPort("po5", 0xc06));
-  EXPECT_EQ(record("po5"), LagDevice("po5", LagId(6)));
+  // Neither a new MAC nor a LAG that loses its hardware LAG, gets one back or moves to another
+  // takes the members and the routed port away.
+  for (const auto& [destId, lagId] :
+       {std::pair{0xc05U, LagId(5)}, {0xffffffffU, LagId::null()}, {0xc06U, LagId(6)}}) {
+    config->switchPortIs(switchPort("po5", destId, secondMac));
+    LagDevice expected("po5", lagId);
+    expected.lagMemberDeviceIs({"et3_1", LagMemberId(1)});
+    expected.routedVlanIdIs(Bridging::VlanIdOrNone(10));
+    EXPECT_EQ(record("po5"), expected) << destId;
+  }
 }
 
 TEST_F(DmaMachine, PublishesWhatTheDriverMadeOfASwitchPort) {

@@ -75,7 +75,7 @@ bool canUpdateMacTable(const Host::Card& card) {
 /// A card's own agent publishes its chips once it has its ranges.
 void checkCardsTakenIn(const Rig& rig, Judge& judge) {
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
-    if (!card->ready() || !card->cellSm()) continue;
+    if (!card->ready() || !card->cellSm() || !card->fruConfig()->complete()) continue;
     judge.expect("a card that is ready gets its ranges", card->sandConfig()->complete())
         .unless(waitsForLimits, slot)
         .about("{}", card->name());
@@ -118,12 +118,34 @@ void checkPortMap(const Rig& rig, Judge& judge) {
              rig.status->systemPhyPortIds(), ports);
 }
 
+/// A port that lost its interface to another card's port, and so holds nothing, gets the
+/// interface once no other port holds it. A port whose new name the agent has not heard of still
+/// holds its old interface.
+void checkRefusedPortsRetried(const Rig& rig, Judge& judge, const Host::Card& card) {
+  for (const auto& [name, fap] : card.status()->fapStatusIterator()) {
+    if (rig.status->fapId(fap->name()) != fap->systemFapId()) continue;  // refused whole
+    for (const auto& [sysPort, port] : fap->portStatusIterator()) {
+      if (port->portType() != PortType::ethernet || rig.status->intfNameHas(sysPort)) continue;
+      const IntfId intf(port->intfName());
+      judge
+          .expect("a port gets its interface once no other card's port holds it",
+                  !rig.status->systemPhyPortId(intf).isNull())
+          .unless(waitsForLimits, card.slotId())
+          .about("{} on {} of {}", intf, sysPort, card.name());
+    }
+  }
+}
+
 void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbehaving) {
   checkCardsTakenIn(rig, judge);
   if (!rig.status->portMapValid()) return;
   checkBothDirections(*rig.status, judge);
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
-    if (!isReady(*card) || misbehaving.contains(slot.value())) continue;
+    if (!isReady(*card)) continue;
+    if (misbehaving.contains(slot.value())) {
+      if (card->cellSm()) checkRefusedPortsRetried(rig, judge, *card);
+      continue;
+    }
     for (const auto& [name, fap] : card->status()->fapStatusIterator()) {
       checkFap(*rig.status, judge, *fap, judge.plead(waitsForLimits, slot));
     }

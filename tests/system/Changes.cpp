@@ -45,16 +45,32 @@ void insertLinecard(Run& run, Dice& dice) {
   const FapType type = dice.oneIn(3) ? FapType::jericho : FapType::arad;
   const auto card = Host::makeLinecard(slot, faps, portsPerFap, type);
   card->readyIs(!dice.oneIn(5));
-  run.tell("insert {}: {} x {} ports, {}, ready {}", card->name(), faps, portsPerFap, type,
-           card->ready());
+  card->publishesSflowIs(true);
+  const bool late = dice.oneIn(6);
+  run.tell("insert {}: {} x {} ports, {}, ready {}{}", card->name(), faps, portsPerFap, type,
+           card->ready(), late ? ", not yet described in full" : "");
+  if (late) card->fruConfig()->completeIs(false);
   run.rig.chassis->insertCard(card);
 }
 
 void insertFabricCard(Run& run, Dice& dice) {
   const U32 slot = dice.pick(fabricSlots);
   if (run.rig.chassis->cardHas(Fru::SlotId(slot))) return;
-  run.tell("insert Fabric{}", slot);
-  run.rig.chassis->insertFabricCard(slot);
+  const bool late = dice.oneIn(6);
+  run.tell("insert Fabric{}{}", slot, late ? ", not yet described in full" : "");
+  const auto card = Host::makeFabricCard(slot);
+  if (late) card->fruConfig()->completeIs(false);
+  run.rig.chassis->insertCard(card);
+}
+
+/// A card's description may complete after it is inserted.
+void completeDescription(Run& run, Dice& dice) {
+  const auto card = someCard(run, dice);
+  if (!card || card->fruConfig()->complete()) return;
+  run.tell("{} is described in full", card->name());
+  run.took("cards described in full after their insertion");
+  if (limitsAway(run.rig)) grantWaitForLimits(run.rig, run.judge, card->slotId().value());
+  card->fruConfig()->completeIs(true);
 }
 
 void pullCard(Run& run, Dice& dice) {
@@ -63,7 +79,7 @@ void pullCard(Run& run, Dice& dice) {
   run.tell("pull {}", card->name());
   if (run.rig.phase() == Phase::running && !card->cellSm())
     run.took("cards pulled before they were handed over");
-  run.rig.chassis->pullCard(card->slotId().value());
+  run.rig.pullCard(card->slotId().value());
 }
 
 void changeReadiness(Run& run, Dice& dice) {
@@ -593,6 +609,7 @@ struct Change {
 // clang-format off
 constexpr Change changes[] = {
     {60, insertLinecard}, {15, insertFabricCard}, {15, pullCard}, {60, changeReadiness},
+    {15, completeDescription},
     {20, changeOperatingMode}, {50, changeCardPort},
     {80, addLag}, {15, removeLag}, {200, joinLag}, {400, leaveLag}, {15, configurePort},
     {40, dropPortConfig}, {5, changeBridgeMac},
@@ -616,7 +633,9 @@ constexpr Change changes[] = {
     {10, takeLimitsAway}, {5, writeLimitsInPlace}, {10, answerCablesOutOfOrder},
     {10, noticeVrrpInterfaces}, {10, noticeVrrpGroups}, {10, noticeVrrpAddresses},
     {8, changeMlagConfig}, {12, changeMlagStatus}, {10, changeTeskConfig},
-    {15, changeFabricSettings}, {5, followOldestFap},
+    {15, changeFabricSettings}, {5, followOldestFap}, {10, receiveSamples}, {15, changeCardSflow},
+    {20, changeCliConfig}, {15, makeCliRequest}, {10, changeCoprocessor},
+    {8, changeDmaHealthConfig}, {20, changeCpuFabricCounters}, {20, changeLinkStatus},
 };
 // clang-format on
 

@@ -53,6 +53,14 @@ void changeMlagStatus(Run& run, Dice& dice);
 void changeTeskConfig(Run& run, Dice& dice);
 void changeFabricSettings(Run& run, Dice& dice);
 void followOldestFap(Run& run, Dice& dice);
+void changeCliConfig(Run& run, Dice& dice);
+void makeCliRequest(Run& run, Dice& dice);
+void changeCoprocessor(Run& run, Dice& dice);
+void changeDmaHealthConfig(Run& run, Dice& dice);
+void changeCpuFabricCounters(Run& run, Dice& dice);
+void changeLinkStatus(Run& run, Dice& dice);
+void receiveSamples(Run& run, Dice& dice);
+void changeCardSflow(Run& run, Dice& dice);
 
 // Repointing.cpp
 void repointInput(Run& run, Dice& dice);

@@ -4,12 +4,15 @@
 #include <set>
 
 #include "monitor/SandMonitorSm.gen.h"
+#include "sflow/Sampling.gen.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
 #include "zyl/Zyl.gen.h"
 
 // The rules that hold on a settled chassis. Each function throws the first `Failure`.
 namespace Simulation {
+
+struct SampleWatch;
 
 // IdChecks.cpp
 void checkIds(const Rig& rig, Judge& judge);
@@ -26,13 +29,17 @@ void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbe
 
 // VrrpChecks.cpp
 void checkVrrp(const Rig& rig, Judge& judge);
-/// `saidIncompatible`: what the agent's last word on the configured addresses was.
-void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible);
+/// `saidIncompatible`, `saidIgnored`: what the agent's last word on the configured addresses was,
+/// and on whether VRRP gives way to another feature.
+void checkVrrpConfig(const Rig& rig, Judge& judge, bool saidIncompatible, bool saidIgnored);
+void checkPeerRouterMac(const Rig& rig, Judge& judge, bool driverToo);
+/// Whether VRRP is configured beside Tesk or MLAG peer-MAC routing, which take the router MACs.
+bool vrrpGivesWay(const Rig& rig);
 
 // DriverChecks.cpp
 void checkDriver(const Rig& rig, Judge& judge);
 /// The sample rates that the driver was given.
-void checkSampling(const Rig& rig, Judge& judge);
+void checkSampling(const Rig& rig, Judge& judge, const SampleWatch& watch);
 /// The system port that takes the interface's state; a LAG's members leave theirs to the LAG.
 std::optional<U16> stpPortOf(const Rig& rig, IntfId intf);
 /// Whether a software LAG sends to the port while its interface is claimed by more than one LAG.
@@ -41,6 +48,20 @@ bool isContestedDestination(const Rig& rig, U16 sysPort);
 // PublishedChecks.cpp
 /// PIM's VLANs, the virtual cables, the slots' LAG hashing, sampling and snooping.
 void checkPublished(const Rig& rig, Judge& judge);
+/// The driver's sample count as it changed, with the times at which it did; and the register
+/// value set by hand since the rate was last worked out (empty inside: no telling which came last).
+struct SampleWatch {
+  std::vector<std::pair<double, U64>> counts;
+  std::optional<std::optional<U32>> setByHand;
+  Zyl::Link<SandSflowSm> rates;
+  const void* requests = nullptr;
+  const void* cli = nullptr;
+  U32 request = 0;
+  U32 byHand = 0;
+};
+/// After every change.
+void watchSampleCount(const Rig& rig, SampleWatch& watch);
+void checkSamplePoll(const Rig& rig, Judge& judge, const SampleWatch& watch);
 /// `replaced`: the MAC that the routing status last replaced, while none of its handlers has run.
 void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAddr> replaced);
 
@@ -62,6 +83,7 @@ struct FabricWatch {
   const void* requests = nullptr;
   double lastCompleted = 0;
   double lastCause = 0;
+  /// The shortest interval in force since the last reset ended.
   double interval = 0;
 };
 /// Judges a reset that began since the last look; after every change, as a reset is an action.

@@ -6,6 +6,9 @@
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
 #include "entities/SandConfig.gen.h"
+#include "routing/VirtualRmac.gen.h"
+#include "routing/VrrpConfig.gen.h"
+#include "system/Checks.h"
 
 namespace Simulation {
 namespace {
@@ -141,6 +144,16 @@ void excuseInvalidMap(const Rig& rig, Judge& judge) {
   }
 }
 
+/// A reactor pointed at a configuration that holds neither VRRP nor Tesk sees both go at once,
+/// and tells of neither; it says no more until VRRP gives way again.
+void excuseUntoldConflictEnd(const Rig& rig, Judge& judge) {
+  const auto sm = Zyl::dynamicCast<AradVirtualRmacCompatibilitySm>(rig.chassis->virtualRmacSm());
+  const auto reactor = sm ? sm->aradVirtualRmacConfigReactor() : nullptr;
+  if (!reactor || reactor->config() == rig.chassis->fhrpConfig()) return;
+  judge.grantWhile(
+      conflictEndUntold, [&rig] { return !vrrpGivesWay(rig); }, "VRRP");
+}
+
 }  // namespace
 
 Zyl::Ptr<EthLagIntfStatusSm> lagMachine(const Rig& rig, IntfId lag) {
@@ -180,6 +193,7 @@ void grantExcuses(const Rig& rig, Judge& judge) {
   excuseLags(rig, judge);
   excuseMembers(rig, judge);
   excuseWaitingCards(rig, judge);
+  excuseUntoldConflictEnd(rig, judge);
   if (isStopped(rig)) excuseUnseenChanges(rig, judge);
   if (rig.phase() != Rig::Phase::running) excuseCards(rig, judge);
 }

@@ -30,6 +30,9 @@ inline constexpr Excuse idFreedByActive{
 inline constexpr Excuse mapInvalid{"the topologies follow a valid port map only"};
 inline constexpr Excuse memberKeepsState{
     "a LAG member's own system port keeps the forwarding state that its own configuration gave it"};
+inline constexpr Excuse conflictEndUntold{
+    "VRRP and the feature it gave way to, ending at once for a reactor pointed elsewhere, are not "
+    "told of"};
 inline constexpr Excuse portShared{
     "a software LAG sends to a port that is not its own, and the last writer wins"};
 
@@ -44,12 +47,32 @@ inline constexpr Excuse classUnmapped{
     "a traffic class that no COS maps to keeps the COS that the driver was last given for it"};
 inline constexpr Excuse routerMacBefore{
     "the old virtual router MAC is the one before the latest change"};
+inline constexpr Excuse registerValueOverridden{
+    "the WRED register value overrides the sample rate's until the rate changes, or a start writes "
+    "the rate's"};
+inline constexpr Excuse sflowDropsLeft{
+    "switching sFlow enforcement off disables the drops, which no start does"};
+inline constexpr Excuse sflowRatesUnprogrammed{
+    "the sFlow rates are programmed when they or their enforcement change, and switching "
+    "enforcement off programs none"};
+inline constexpr Excuse shutdownBeforeMonitoring{
+    "the FE600s shut down follow their configuration at once on a change, and after a start once "
+    "monitoring starts"};
+inline constexpr Excuse linksUpPassLater{
+    "the links-up monitor first passes 300 s after a start, and 30 s after a change of its scheme"};
+inline constexpr Excuse coprocessorEntriesWait{
+    "a slot's coprocessor entries wait for all its coprocessors to be ready again"};
+inline constexpr Excuse statUnjudged{
+    "a DMA engine's statistic that comes while the monitor runs is judged at its next count"};
+inline constexpr Excuse devicesOfUndescribedCards{
+    "the driver devices of a line card not yet described in full go at a start, and only then"};
+inline constexpr Excuse requestsNotReplayed{"clear-counters requests are not replayed"};
+inline constexpr Excuse sflowStateUntold{
+    "a port's sFlow state stays as a watched card's status last told it"};
 inline constexpr Excuse staticClassesGrow{
     "the static CoPP classes of every chip kind the system has had stay"};
 inline constexpr Excuse lagModeAtStart{
     "the driver's LAG mode takes the chip kind of the system at the agent's start"};
-inline constexpr Excuse peerMacKept{
-    "the peer router MAC follows the peer's MAC only when peer-MAC routing changes"};
 inline constexpr Excuse setByFirstCard{
     "what the first card sets in the system status stays when the cards go"};
 inline constexpr Excuse routedBefore{"a VLAN keeps the binding that one of its excuses allows"};

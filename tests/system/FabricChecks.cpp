@@ -51,13 +51,17 @@ void watchFabricResets(const Rig& rig, Judge& judge, FabricWatch& watch) {
   if (sameAgent && generation != watch.generation && !byHand) {
     judgeAutomaticReset(rig, judge, watch, *monitor);
   }
+  // An interval ends early when it is lowered, and a later raise does not bring it back.
+  const double completed = monitor ? monitor->fabricResetLastCompleted() : 0.0;
+  const double interval = rig.status->minFabricResetInterval();
+  const bool sameInterval = sameAgent && completed == watch.lastCompleted;
+  watch.interval = sameInterval ? std::min(watch.interval, interval) : interval;
   watch.monitor = monitor;
   watch.generation = generation;
   watch.asked = asked;
   watch.requests = requests.get();
-  watch.lastCompleted = monitor ? monitor->fabricResetLastCompleted() : 0.0;
+  watch.lastCompleted = completed;
   watch.lastCause = monitor ? monitor->causeLastOccurred() : 0.0;
-  watch.interval = rig.status->minFabricResetInterval();
 }
 
 void checkResetInterval(const Rig& rig, Judge& judge) {

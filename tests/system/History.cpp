@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -87,8 +88,9 @@ std::string unquoted(const std::string& text) {
 bool isHistory(const std::string& path) {
   for (const char* part :
        {".event[", ".lagMemberIdLastAssignedPort[", ".portMapVersionNumber", ".fabricResetGenId",
-        ".fabricResetGenIdCompleted", ".fabricAuditGenId", ".fabricResetLastOccurred", ".genId",
-        "GenId", ".minFabricResetInterval"}) {
+        ".fabricResetGenIdCompleted", ".fabricAuditGenId", ".fabricResetLastOccurred",
+        ".fabricAuditLastOccurred", "driver.lastRefusal", ".genId", "GenId",
+        ".minFabricResetInterval", ".hwSamples"}) {
     if (path.find(part) != std::string::npos) return true;
   }
   return false;
@@ -232,13 +234,16 @@ std::string outputsOfFreshStart(const Rig& lived) {
       Zyl::traceStreamIs(&traces);
     }
     try {
-      const double ranFor = lived.runningFor();
+      const double livedNow = Zyl::now();
+      const double startedAt = lived.initialisedAt();
       Rig fresh;
+      // When the agent here was initialised: the inputs' own times stand where they stood then.
+      Zyl::activityManager().advance(std::max(0.0, startedAt - Zyl::now()));
       copyInputs(lived, fresh);
       fresh.startAgent();
       fresh.settle();
       // As long as the agent here has run: what waits for a delay has waited as long.
-      Zyl::activityManager().advance(ranFor);
+      Zyl::activityManager().advance(std::max(0.0, livedNow - Zyl::now()));
       fresh.settle();
       text = serialised(everyOutput(fresh));
       if (std::getenv("SIM_DEBUG")) {
@@ -355,14 +360,32 @@ class Comparison {
     if (difference.path.ends_with("oldVirtualRouterMacAddress") && difference.lived &&
         judge_.plead(routerMacBefore, unquoted(*difference.lived)))
       return &routerMacBefore;
+    if (const std::string intf = unquoted(keyIn(difference.path, "sflowHwStatus.intfOperStatus"));
+        !intf.empty() && isSflowStateUntold(intf))
+      return &sflowStateUntold;
+    if (difference.path == "chassis.sysStatus.sflowHwSampleRateRegisterValue" && difference.lived &&
+        judge_.plead(registerValueOverridden, *difference.lived))
+      return &registerValueOverridden;
+    if (isUnprogrammedSflowRate(difference)) return &sflowRatesUnprogrammed;
+    if (difference.path.starts_with("driver.sflowDropsDisabled[") && !difference.fresh &&
+        difference.lived == "True")
+      return &sflowDropsLeft;
+    if (isShutdownBeforeMonitoring(difference)) return &shutdownBeforeMonitoring;
+    if (!difference.fresh && isBeforeFirstLinksUpPass(difference.path)) return &linksUpPassLater;
+    if (!difference.fresh && isOfCardWithCoprocessorDown(difference.path))
+      return &coprocessorEntriesWait;
+    if (const std::string card = unquoted(keyIn(difference.path, "powerFuse.powerOffRequested"));
+        !card.empty() && !difference.lived && judge_.plead(statUnjudged, card))
+      return &statUnjudged;
+    if (isDeviceOfUndescribedCard(difference)) return &devicesOfUndescribedCards;
+    if (!difference.fresh &&
+        difference.path.find(".sandConfig.clearCountersRequest[") != std::string::npos)
+      return &requestsNotReplayed;
     if (!difference.fresh && difference.path.starts_with("chassis.qosHwStatus.coppStaticClass["))
       return &staticClassesGrow;
     if (difference.path == "driver.lagModeFapType" &&
         difference.lived == std::to_string(static_cast<U32>(rig_.oldestFapWhenBuilt())))
       return &lagModeAtStart;
-    if (difference.path.ends_with("peerRouterMac") && difference.lived &&
-        judge_.plead(peerMacKept, unquoted(*difference.lived)))
-      return &peerMacKept;
     if (isSetByFirstCard(difference)) return &setByFirstCard;
     if (isCableOutput(difference.path) && judge_.plead(slicesUnlooked)) return &slicesUnlooked;
     if (!difference.fresh && isEmptyGroupLeft(difference.path)) return &emptyGroupStays;
@@ -568,6 +591,83 @@ class Comparison {
       if (line.find(Zyl::format(".memberId['{}']", intf)) != std::string::npos) return true;
     }
     return false;
+  }
+
+  /// The driver's rates of a chip kind as the desired ones were when enforcement last changed.
+  bool isUnprogrammedSflowRate(const Difference& difference) const {
+    const std::string type = keyIn(difference.path, "driver.sflowRate");
+    if (type.empty()) return false;
+    const std::string field = difference.path.substr(difference.path.rfind('.'));
+    const std::string desired =
+        Zyl::format("sandDmaConfig.sflowSampleRate{}", type == "2" ? "Petra" : "Arad");
+    if (field == ".enforce" && difference.lived == "True" && difference.fresh == "False")
+      return !rig_.chassis->sysCliConfig()->sandDmaEnforceSflowSamplingRate();
+    if (difference.fresh) return false;
+    // Rates that the desired state holds from the start are never written, so never programmed.
+    for (const char* rate : {".swSampleRate", ".hwSampleRate"}) {
+      const auto programmed = valueAt(lived_, Zyl::format("driver.sflowRate[{}]{}", type, rate));
+      if (programmed != valueAt(lived_, desired + rate) ||
+          valueAt(fresh_, desired + rate) != programmed)
+        return false;
+    }
+    return true;
+  }
+
+  /// The start arms the links-up monitor far ahead, a change of the scheme near.
+  bool isBeforeFirstLinksUpPass(const std::string& path) const {
+    constexpr double firstPassAfterStart = 300;
+    return (path.starts_with("chassis.sysStatus.fapVoqSchedLinkUp[") ||
+            path.starts_with("chassis.sysStatus.fapVoqSchedBandwidth[")) &&
+           Zyl::now() - rig_.initialisedAt() < firstPassAfterStart;
+  }
+
+  /// A slot's coprocessor entries are rebuilt when all its coprocessors are ready, and a
+  /// coprocessor that goes down takes nothing away.
+  bool isOfCardWithCoprocessorDown(const std::string& path) const {
+    std::string name = unquoted(keyIn(path, "chassis.sysStatus.coprocessorSet"));
+    if (name.empty()) name = unquoted(keyIn(path, "chassis.strellStatus.coprocessor"));
+    name = name.substr(0, name.find('-'));
+    for (const auto& [_, card] : rig_.chassis->cardIterator()) {
+      if (name.empty() || card->name() != name) continue;
+      for (const auto& [__, coprocessor] : card->copStatusDir()->strellStatusIterator()) {
+        if (coprocessor->hwState() != Cell::HwState::ready) return true;
+      }
+    }
+    return false;
+  }
+
+  /// A start removes the devices of a line card not yet described in full, and the card's going
+  /// removes none.
+  bool isDeviceOfUndescribedCard(const Difference& difference) const {
+    const std::string chip = unquoted(keyIn(difference.path, "driver.device"));
+    if (chip.empty()) return false;
+    if (!difference.lived) return rig_.deviceRemovedAtStart(chip);
+    if (!difference.fresh && rig_.deviceLeftByPulledCard(chip)) return true;
+    for (const auto& [_, card] : rig_.chassis->cardIterator()) {
+      if (card->fruConfig()->fapConfigHas(chip))
+        return !difference.fresh && !card->fruConfig()->complete();
+    }
+    return false;
+  }
+
+  /// Monitoring brings the shutdowns by configuration in line when it starts; a change of the
+  /// configuration applies at once.
+  bool isShutdownBeforeMonitoring(const Difference& difference) const {
+    const bool listed = difference.path.starts_with("chassis.sysStatus.shutdownFe600[");
+    return listed && !difference.fresh && difference.lived == "1" &&
+           Zyl::now() - rig_.initialisedAt() <
+               rig_.chassis->sysCliConfig()->initialFabricMonitoringDelay();
+  }
+
+  /// A port whose card's sFlow status told its latest state to no watcher, or whose slot's card has
+  /// not told it at all: a card that has not been ready since a fresh start publishes none.
+  bool isSflowStateUntold(const std::string& intf) const {
+    unsigned slot = 0;
+    unsigned port = 0;
+    if (std::sscanf(intf.c_str(), "Ethernet%u/%u", &slot, &port) != 2) return false;
+    const auto card = rig_.chassis->card(Fru::SlotId(slot));
+    return !card || card->status()->hwState() != Cell::HwState::ready || port > card->ports() ||
+           card->sflowUnseenHas(port);
   }
 
   bool slowStageAwaitsDeadline() const {

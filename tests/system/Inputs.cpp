@@ -20,7 +20,7 @@ constexpr std::array inputEntities{
     "vrMacStatus",      "igmpSnoopingStatus", "vcableConfig",          "kernelNetworkInfoRoot",
     "qosStatus",        "qosHwStatus",        "sflowHwConfig",         "redundancyStatus",
     "corvaneSsoStatus", "cpuFabricStatus",    "switchoverAgentConfig", "cliRequestDir",
-    "hwLagInputConfig"};
+    "hwLagInputConfig", "cpuFabricConfig",    "ethIntfStatusDir"};
 
 /// What the host sets in the system status before an agent starts.
 constexpr std::array statusInputs{"maxLags", "maxMembersPerLag", "oldestFapInSystem",
@@ -145,8 +145,14 @@ void insertSameCards(const Rig& lived, Rig& fresh) {
     copy->readyIs(card->ready());
     copy->acknowledgesResetsIs(card->acknowledgesResets());
     copy->resetDurationIs(card->resetDuration());
+    copy->fruConfig()->completeIs(card->fruConfig()->complete());
+    for (const auto& [name, coprocessor] : card->copStatusDir()->strellStatusIterator()) {
+      copy->copStatusDir()->strellStatus(name)->hwStateIs(coprocessor->hwState());
+    }
+    copy->publishesSflowIs(card->publishesSflow());
     for (U32 port = 1; port <= card->ports(); ++port) {
       if (!card->hasPort(port)) copy->removePort(port);
+      copy->sflowRunningIs(port, !card->sflowStoppedHas(port));
     }
     fresh.chassis->insertCard(copy);
     copy->status()->operatingModeIs(card->status()->operatingMode());

@@ -57,7 +57,7 @@ void pullMisbehavingCards(Run& run) {
   for (const U32 slot : std::exchange(run.misbehaving, {})) {
     if (!run.rig.chassis->cardHas(Fru::SlotId(slot))) continue;
     run.tell("pull Linecard{}, which published what it should not", slot);
-    run.rig.chassis->pullCard(slot);
+    run.rig.pullCard(slot);
     run.noteSlotChanges();
   }
 }

@@ -1,5 +1,7 @@
 // What the agent publishes for others, from the inputs alone.
 
+#include <cmath>
+
 #include "agent/AgentSm.gen.h"
 #include "entities/Bridging.gen.h"
 #include "entities/Ip.gen.h"
@@ -10,6 +12,7 @@
 #include "entities/Sflow.gen.h"
 #include "entities/VirtualCable.gen.h"
 #include "routing/IgmpSnooping.gen.h"
+#include "sflow/Sampling.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 
@@ -216,7 +219,7 @@ void checkOldRouterMac(const Rig& rig, Judge& judge, std::optional<Umbric::EthAd
       .about("{} for {}", published->oldVirtualRouterMacAddress(), old);
 }
 
-void checkSampling(const Rig& rig, Judge& judge) {
+void checkSampling(const Rig& rig, Judge& judge, const SampleWatch& watch) {
   const U32 request = rig.chassis->sflowHwConfig()->sampleRate();
   if (request == 0) return;
   const auto [petraRate, registerValue] = petraRateFor(request);
@@ -229,13 +232,79 @@ void checkSampling(const Rig& rig, Judge& judge) {
         .about("{} at {} and {} for {}, not {}", type, rate.swSampleRate(), rate.hwSampleRate(),
                request, hwRate);
   }
-  // A register value set by hand stands until the next request.
-  if (rig.chassis->sysCliConfig()->wredSampleRateRegVal() != 0) return;
+  if (watch.setByHand.has_value() && !*watch.setByHand) return;  // no telling which came last
+  const U32 wanted = watch.setByHand ? **watch.setByHand : registerValue;
   const U32 published = rig.status->sflowHwSampleRateRegisterValue();
   judge
-      .expect("the sampling register holds the table's value for the rate",
-              published == registerValue)
-      .about("{} for {} at {}", published, registerValue, petraRate);
+      .expect("the sampling register holds the table's value for the rate, or the one set since",
+              published == wanted)
+      .about("{} for {} at {}", published, wanted, petraRate);
+}
+
+namespace {
+
+/// A register value set by hand stands until the rate is next worked out: when the request
+/// changes, its configuration is pointed elsewhere, or a new machine starts.
+void watchRegisterValue(const Rig& rig, SampleWatch& watch) {
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  const auto rates = agent ? agent->sflowSm() : nullptr;
+  const auto config = rates ? rates->sflowHwConfig() : nullptr;
+  const auto cli = rates ? rates->sysCliConfig() : nullptr;
+  const U32 request = config ? config->sampleRate() : 0;
+  const U32 byHand = cli ? cli->wredSampleRateRegVal() : 0;
+  const bool worked = watch.rates.lock() != rates || config.get() != watch.requests ||
+                      (request != watch.request && request != 0);
+  const bool set = byHand != 0 && (byHand != watch.byHand || cli.get() != watch.cli);
+  if (worked && set) {
+    watch.setByHand = std::optional<U32>();
+  } else if (worked) {
+    watch.setByHand.reset();
+  } else if (set) {
+    watch.setByHand = byHand;
+  }
+  watch.rates = rates;
+  watch.requests = config.get();
+  watch.cli = cli.get();
+  watch.request = request;
+  watch.byHand = byHand;
+}
+
+}  // namespace
+
+void watchSampleCount(const Rig& rig, SampleWatch& watch) {
+  constexpr size_t kept = 16;
+  watchRegisterValue(rig, watch);
+  const U64 count = rig.driver->rxSflowCount();
+  if (!watch.counts.empty() && watch.counts.back().second == count) return;
+  watch.counts.emplace_back(Zyl::now(), count);
+  if (watch.counts.size() > kept) watch.counts.erase(watch.counts.begin());
+}
+
+/// While sFlow is on, the count is read when it is switched on and then every period, each reading
+/// arming the next; what is published is the driver's count as of the latest reading.
+void checkSamplePoll(const Rig& rig, Judge& judge, const SampleWatch& watch) {
+  constexpr double sameTime = 1e-6;
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  const auto poll = agent ? agent->sflowTriggerCounterSm() : nullptr;
+  if (!poll || !poll->sflowHwConfig() || !poll->sflowHwConfig()->enabled()) return;
+  const double now = Zyl::now();
+  const double next = poll->zylClock().timeMin();
+  judge
+      .expect("while sFlow is on, the sample count is read once a period",
+              next > now && next <= now + poll->period() + sameTime)
+      .about("next at {} at {}", next, now);
+  const double read = next - poll->period();
+  std::optional<U64> count;
+  for (const auto& [time, noted] : watch.counts) {
+    if (std::abs(time - read) < sameTime) return;  // no telling which came first
+    if (time < read) count = noted;
+  }
+  if (!count || watch.counts.front().first > read) return;
+  const U64 published = rig.chassis->sflowHwStatus()->hwSamples();
+  judge
+      .expect("the published sample count is the driver's as of the last reading",
+              published == *count)
+      .about("{} for {} read at {}", published, *count, read);
 }
 
 void checkPublished(const Rig& rig, Judge& judge) {

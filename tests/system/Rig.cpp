@@ -78,19 +78,58 @@ Rig::Phase Rig::phase() const {
   return chassis->hwSyncSm() ? Phase::running : Phase::built;
 }
 
+/// The start's scan removes the devices of the line cards that have no record yet.
+void Rig::noteStart() {
+  leftByPulledCards_.clear();
+  for (const auto& [_, card] : chassis->cardIterator()) {
+    if (card->fruConfig()->complete() || card->fruConfig()->fapConfigs() == 0) continue;
+    for (const auto& [chip, __] : card->fruConfig()->fapConfigIterator()) {
+      removedAtStart_.insert_or_assign(chip, card.get());
+    }
+  }
+}
+
+void Rig::pullCard(U32 slot) {
+  const auto card = chassis->card(Fru::SlotId(slot));
+  if (card && !card->fruConfig()->complete()) {
+    for (const auto& [chip, _] : card->fruConfig()->fapConfigIterator()) {
+      leftByPulledCards_.insert(chip);
+    }
+  }
+  chassis->pullCard(slot);
+}
+
+bool Rig::deviceRemovedAtStart(const std::string& chip) const {
+  const auto found = removedAtStart_.find(chip);
+  if (found == removedAtStart_.end()) return false;
+  for (const auto& [_, card] : chassis->cardIterator()) {
+    if (card.get() == found->second) return true;
+  }
+  return false;
+}
+
 void Rig::buildAgent() {
+  noteStart();
   mapValidWhenBuilt_ = status->portMapValid();
   portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
   oldestFapWhenBuilt_ = status->oldestFapInSystem();
   startTime_ = Zyl::now();
+  initTime_ = startTime_;
   chassis->buildAgent();
 }
 
+void Rig::initAgent() {
+  initTime_ = Zyl::now();
+  chassis->initAgent();
+}
+
 void Rig::startAgent() {
+  noteStart();
   mapValidWhenBuilt_ = status->portMapValid();
   portsPerSlotWhenBuilt_ = chassis->sysFruConfig()->maxGSysportsPerSlot();
   oldestFapWhenBuilt_ = status->oldestFapInSystem();
   startTime_ = Zyl::now();
+  initTime_ = startTime_;
   chassis->startAgent();
 }
 

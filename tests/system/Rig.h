@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,9 @@ class Rig {
   /// the cards handed over before it write meanwhile.
   void buildAgent();
   void startAgent();
+  void initAgent();
+  /// When the present agent was initialised, or built if it has not been yet.
+  double initialisedAt() const { return initTime_; }
   /// For how long the present agent has run since it was built.
   double runningFor() const;
   /// Whether the map was valid when the running or built agent was built, or the next one would be.
@@ -68,6 +73,17 @@ class Rig {
   U32 portsPerSlotWhenBuilt() const { return portsPerSlotWhenBuilt_; }
   /// The chip kind that the present agent's start gave the driver's LAG mode.
   FapType oldestFapWhenBuilt() const { return oldestFapWhenBuilt_; }
+
+  /// Whether an agent's start found the chip's card not yet described in full, and so removed the
+  /// chip's device from the driver, with the same card in its slot since.
+  bool deviceRemovedAtStart(const std::string& chip) const;
+
+  /// Pulls a card. One not yet described in full has no devices on record, so its devices stay
+  /// in the driver until the next start.
+  void pullCard(U32 slot);
+  bool deviceLeftByPulledCard(const std::string& chip) const {
+    return leftByPulledCards_.contains(chip);
+  }
 
   /// Writes the most fabric cards that a reset asks at a time.
   void fabricResetsPerIterationIs(U16 cards);
@@ -105,9 +121,14 @@ class Rig {
   bool mapValidWhenBuilt_ = false;
   U32 portsPerSlotWhenBuilt_ = 0;
   FapType oldestFapWhenBuilt_{};
+  void noteStart();
+
+  std::map<std::string, const Host::Card*> removedAtStart_;
+  std::set<std::string> leftByPulledCards_;
   /// The largest setting in force during the reset of that generation.
   std::pair<U32, U32> largestResetsPerIteration_{};
   double startTime_ = 0;
+  double initTime_ = 0;
 };
 
 }  // namespace Simulation

@@ -8,9 +8,11 @@ namespace Simulation {
 /// Every handler of the routing status writes the MAC it replaces as the old one, so the two differ
 /// from a change of the MAC until the next run of any handler.
 void Run::followRouterMac(const std::function<void()>& event, bool runsHandler) {
+  noteRoutingStatusStart();
   const auto published = rig.chassis->sandVirtualRouterStatus();
   const Umbric::EthAddr before = published->virtualRouterMacAddress();
   event();
+  if (noteRoutingStatusStart()) return;
   if (published->virtualRouterMacAddress() != before) {
     routerMacReplaced = before;
   } else if (runsHandler) {
@@ -18,9 +20,14 @@ void Run::followRouterMac(const std::function<void()>& event, bool runsHandler) 
   }
 }
 
-const void* Run::routingStatusMachine() const {
+/// A new machine's start runs every handler, and leaves both MACs the current one.
+bool Run::noteRoutingStatusStart() {
   const auto agent = Zyl::uncheckedCast<Hardware::Sand::AgentSm>(rig.chassis->agentSm());
-  return agent ? agent->routingStatusSm().get() : nullptr;
+  const void* const machine = agent ? agent->routingStatusSm().get() : nullptr;
+  if (machine == routingStatusSeen) return false;
+  routingStatusSeen = machine;
+  routerMacReplaced.reset();
+  return true;
 }
 
 }  // namespace Simulation

@@ -156,6 +156,12 @@ void hearVrrpConfig(Run& run) {
     if (line.starts_with("VRRP_CONFIGURED_ADDRESSES_INCOMPATIBLE:"))
       run.saidVrrpIncompatible = true;
     if (line.starts_with("VRRP_CONFIGURED_ADDRESSES_COMPATIBLE:")) run.saidVrrpIncompatible = false;
+    if (line.starts_with("VRRP_AND_TESK_CONFIGURATION_CONFLICTING:") ||
+        line.starts_with("VRRP_AND_MLAG_PEER_MAC_CONFIGURATION_CONFLICTING:"))
+      run.saidVrrpIgnored = true;
+    if (line.starts_with("VRRP_AND_TESK_CONFIGURATION_NO_LONGER_CONFLICTING:") ||
+        line.starts_with("VRRP_AND_MLAG_PEER_MAC_CONFIGURATION_NO_LONGER_CONFLICTING:"))
+      run.saidVrrpIgnored = false;
   }
 }
 
@@ -170,6 +176,7 @@ void Run::take(U32 step) {
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
   watchFabricResets(rig, judge, fabricWatch);
+  watchSampleCount(rig, sampleWatch);
   noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
@@ -179,6 +186,7 @@ void Run::buildAgent(bool slowCopier) {
   // A new agent speaks afresh.
   hearVrrpConfig(*this);
   saidVrrpIncompatible = false;
+  saidVrrpIgnored = false;
   grantExcuses(rig, judge);
   tell("build the agent{}", slowCopier ? ", to copy one LAG a pass" : "");
   rig.buildAgent();
@@ -200,11 +208,7 @@ void Run::noteAgentStarted() {
 void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
-  const void* const routing = routingStatusMachine();
-  followRouterMac([this] { rig.chassis->initAgent(); }, /*runsHandler=*/false);
-  // A routing status made by the start runs every handler there; one made when the agent was built
-  // ran them then.
-  if (routingStatusMachine() != routing) routerMacReplaced.reset();
+  followRouterMac([this] { rig.initAgent(); }, /*runsHandler=*/false);
 }
 
 void Run::check() {
@@ -219,13 +223,15 @@ void Run::check() {
   tell("settle and check");
   rig.settle();
   noteSlotChanges();
+  noteRoutingStatusStart();
   grantExcuses(rig, judge);
 
   checkNothingEscaped(judge);
   checkIds(rig, judge);
   checkVrrp(rig, judge);
   hearVrrpConfig(*this);
-  checkVrrpConfig(rig, judge, saidVrrpIncompatible);
+  checkVrrpConfig(rig, judge, saidVrrpIncompatible, saidVrrpIgnored);
+  checkPeerRouterMac(rig, judge, driver == Driver::reliable);
   // A refused call changes the driver alone: what the agent publishes holds all the same.
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
@@ -238,7 +244,9 @@ void Run::check() {
   checkOldRouterMac(rig, judge, routerMacReplaced);
   if (driver == Driver::reliable) {
     checkDriver(rig, judge);
-    checkSampling(rig, judge);
+    watchSampleCount(rig, sampleWatch);
+    checkSampling(rig, judge, sampleWatch);
+    checkSamplePoll(rig, judge, sampleWatch);
   }
   const bool wasDeaf = std::exchange(verification.deaf, true);
   // A refused call leaves the driver short of what verification reads back, for its subject only.

@@ -45,8 +45,8 @@ class Run {
   void noteAgentStarted();
   /// Makes a change that may run a handler of the routing status (`runsHandler`: certainly).
   void followRouterMac(const std::function<void()>& event, bool runsHandler);
-  /// The agent's routing status machine, or none.
-  const void* routingStatusMachine() const;
+  /// Whether the agent's routing status machine is another than the last one seen.
+  bool noteRoutingStatusStart();
 
   const Driver driver;
   Tally& tally;
@@ -58,9 +58,12 @@ class Run {
   std::set<U32> misbehaving;
   /// Whether the running agent's last word on the configured VRRP addresses was that they clash.
   bool saidVrrpIncompatible = false;
+  /// Whether its last word was that VRRP gives way to Tesk or MLAG peer-MAC routing.
+  bool saidVrrpIgnored = false;
   std::function<void()> resumeTraces;
   /// The new MAC that the routing status last replaced, while none of its handlers has run since.
   std::optional<Umbric::EthAddr> routerMacReplaced;
+  const void* routingStatusSeen = nullptr;
   /// Which of the re-pointed inputs a machine watches elsewhere until it is pointed back.
   std::optional<size_t> pointedElsewhere;
   /// The story's length at the last comparison with a fresh start, and whether the agent has been
@@ -77,6 +80,7 @@ class Run {
   SlotInformation slotInformation;
   bool builtSinceComparison = false;
   FabricWatch fabricWatch;
+  SampleWatch sampleWatch;
   /// The slices in the directory when the cable last gave them the TPID, and that TPID.
   Slices slicesAtTpidLook;
   U16 tpidAtLook = 0;
