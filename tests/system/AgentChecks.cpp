@@ -89,11 +89,14 @@ std::string valueAfter(const std::string& line, std::string_view name) {
 Named runNaming(const Rig& rig, const char* machine) {
   std::string text;
   {
-    // The routed ports' checks trace the devices that they look at.
-    const Testing::TraceCapture capture("SandLag/3-5");
-    Zyl::traceLevelsIs("SandRouting/2");
-    // The port machines' entries give the system port that the state was read at.
-    Zyl::traceLevelsIs("SandTopo/3-8");
+    // The LAG manager's check names its members at level 3; the routed ports' checks trace the
+    // devices that they look at, and the port machines' entries the system port read at.
+    const bool lagsOnly = std::string_view(machine) == "bridgingSm";
+    const Testing::TraceCapture capture(lagsOnly ? "SandLag/3" : "SandLag/3-5");
+    if (!lagsOnly) {
+      Zyl::traceLevelsIs("SandRouting/2");
+      Zyl::traceLevelsIs("SandTopo/3-8");
+    }
     try {
       Zyl::GenericIf(Host::byName(rig.chassis->creator())(machine))("doVerify");
     } catch (const Zyl::VerificationException&) {
