@@ -81,6 +81,7 @@ void Card::createEntities() {
 
 void Card::greetAgent() {
   if (!cellSm()) return;
+  noteSflowCopied();
   reportState();
   if (portChangeUnseen()) signalPortChange();
 }
@@ -230,15 +231,11 @@ void Card::sflowRunningIs(U32 port, bool running) {
   if (status()->portMapComplete()) publishSflow(port);
 }
 
-/// As the card's agent does when it starts again. A machine that watched the last status looks at
-/// every port of the new one, and keeps what only the last one had.
+/// As the card's agent does when it starts again.
 void Card::republishSflow() {
   if (!publishesSflow() || !status()->portMapComplete()) return;
-  const bool watched = sflowWatched();
   status()->sflowStatusIs(newSflowStatus());
-  for (U32 port = 1; port <= ports(); ++port) {
-    watched&& hasPort(port) ? void(sflowUnseenDel(port)) : sflowUnseenIs(port, true);
-  }
+  noteSflowCopied();
 }
 
 Zyl::Ptr<Sflow::HwStatus> Card::newSflowStatus() const {
@@ -251,12 +248,21 @@ Zyl::Ptr<Sflow::HwStatus> Card::newSflowStatus() const {
   return sflow;
 }
 
-/// What a status that goes published stays, and a machine made for a status that is already
-/// filled copies nothing of it.
+/// What a status that goes published stays.
 void Card::followSflowPublishing() {
   if (publishesSflow() == !!status()->sflowStatus() || !status()->portMapComplete()) return;
   status()->sflowStatusIs(publishesSflow() ? newSflowStatus() : nullptr);
-  for (U32 port = 1; port <= ports(); ++port) sflowUnseenIs(port, true);
+  for (U32 port = 1; !publishesSflow() && port <= ports(); ++port) sflowUnseenIs(port, true);
+  noteSflowCopied();
+}
+
+/// A machine that watches a status, new or another, copies its entries, and keeps what the system
+/// holds of the ports that it lacks.
+void Card::noteSflowCopied() {
+  if (!sflowWatched()) return;
+  for (U32 port = 1; port <= ports(); ++port) {
+    hasPort(port) ? void(sflowUnseenDel(port)) : sflowUnseenIs(port, true);
+  }
 }
 
 /// Taking away an entry that the status does not hold tells nobody, so what the slot's last card
@@ -275,7 +281,11 @@ void Card::publishSflow(U32 port) {
   } else if (sflow) {
     told = !!sflow->intfOperStatusDel(intf);
   }
-  told&& sflowWatched() ? void(sflowUnseenDel(port)) : sflowUnseenIs(port, true);
+  if (told && sflowWatched()) {
+    sflowUnseenDel(port);
+  } else {
+    sflowUnseenIs(port, true);
+  }
 }
 
 bool Card::sflowWatched() const { return cellSm() && status()->sflowStatus(); }

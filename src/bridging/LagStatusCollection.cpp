@@ -83,7 +83,8 @@ void LagStatusCollectionSm::handleLagStatus() {
 /// A start copies the LAGs of the last agent and withdraws those it no longer places, so that the
 /// topologies, which took their ports from the system status before, let go of them. A LAG whose
 /// copy came and went in another directory, or before the topologies were linked, left no machine,
-/// and no one else will tell them.
+/// and no one else will tell them; nor of one that left uncopied while another status, or none, was
+/// watched.
 void LagStatusCollectionSm::releaseUnseenLags() {
   if (!tsmm() || !sandStatus()) return;
   std::set<Umbric::IntfId> lags;

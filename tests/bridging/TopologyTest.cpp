@@ -526,6 +526,47 @@ TEST_F(PortStates, ALagThatGoesBeforeItWasCopiedLetsGoOfItsPort) {
   EXPECT_FALSE(forwards(sysPort(1)));
 }
 
+/// The collection tells the topologies of a LAG that leaves the system status before it was
+/// copied. It may watch another status meanwhile, or none, and its index passes to a blocked LAG.
+TEST_F(PortStates, ALagThatGoesUncopiedUnseenLetsGoOfItsIndex) {
+  const struct {
+    const char* way;
+    Zyl::Ptr<Zyl::PtrInterface> meanwhile;
+  } cases[] = {
+      {"another status", statusFactory("another")},
+      {"no status", nullptr},
+  };
+  for (const auto& [way, meanwhile] : cases) {
+    start(/*maxLags=*/1);
+    block(po(2));
+    addLag(1, {1, 2});
+    forward(po(1));
+    const Zyl::GenericIf lscsm = Host::byName(creator()->lscsm());
+    lscsm("sandStatusIs", meanwhile);
+    lags->removeLag(po(1));
+    advance(0);
+    lscsm("sandStatusIs", status);
+    addLag(2, {3, 4});
+    advance(0);
+    ASSERT_EQ(place(2), "hw 0") << way;
+
+    EXPECT_THAT(stateCallsOf([&] {
+                  block(po(1));
+                  forward(po(1));
+                  advance(0);
+                }),
+                IsEmpty())
+        << way;
+    EXPECT_FALSE(forwards(firstLagPort)) << way;
+    EXPECT_THAT(takeVerificationFailures(), IsEmpty()) << way;
+    lags->removeLag(po(2));
+    stp->removePort("A", po(1));
+    stp->removePort("A", po(2));
+    advance(0);
+    chassis->stopAgent();
+  }
+}
+
 /// A LAG that gained a member while no agent ran is placed afresh at the start, and no longer fits.
 /// The collection misses its copy coming and going, and its index passes to a blocked LAG.
 TEST_F(PortStates, ALagDroppedUnseenAtAStartLetsGoOfItsIndex) {

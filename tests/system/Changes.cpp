@@ -636,6 +636,7 @@ constexpr Change changes[] = {
     {15, changeFabricSettings}, {5, followOldestFap}, {10, receiveSamples}, {15, changeCardSflow},
     {20, changeCliConfig}, {15, makeCliRequest}, {10, changeCoprocessor},
     {8, changeDmaHealthConfig}, {20, changeCpuFabricCounters}, {20, changeLinkStatus},
+    {10, runAgentCommand}, {30, changeLagLimits},
 };
 // clang-format on
 

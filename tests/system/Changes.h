@@ -59,6 +59,7 @@ void changeCoprocessor(Run& run, Dice& dice);
 void changeDmaHealthConfig(Run& run, Dice& dice);
 void changeCpuFabricCounters(Run& run, Dice& dice);
 void changeLinkStatus(Run& run, Dice& dice);
+void runAgentCommand(Run& run, Dice& dice);
 void receiveSamples(Run& run, Dice& dice);
 void changeCardSflow(Run& run, Dice& dice);
 
@@ -84,6 +85,9 @@ void writeLimitsInPlace(Run& run, Dice& dice);
 void answerCablesOutOfOrder(Run& run, Dice& dice);
 /// Before a round is judged: the rules hold once the cable's neighbours have answered.
 void answerHeldCableRequests(Run& run);
+
+// LagLimits.cpp
+void changeLagLimits(Run& run, Dice& dice);
 
 // Tampering.cpp
 void tamper(Run& run, Dice& dice);

@@ -91,7 +91,7 @@ std::vector<U16> everySystemPort(const Rig& rig) {
   for (const U32 slot : linecardSlots) {
     for (const U16 port : systemPortsOf(slot)) ports.push_back(port);
   }
-  for (U16 index = 0; index < maxLags; ++index) {
+  for (U16 index = 0; index < rig.maxLags(); ++index) {
     ports.push_back(
         static_cast<U16>(lagIdToSysAggrPortId(rig.status->oldestFapInSystem(), LagId(index))));
   }

@@ -64,6 +64,8 @@ inline constexpr Excuse coprocessorEntriesWait{
     "a slot's coprocessor entries wait for all its coprocessors to be ready again"};
 inline constexpr Excuse statUnjudged{
     "a DMA engine's statistic that comes while the monitor runs is judged at its next count"};
+inline constexpr Excuse countStartedSinceStart{
+    "a DMA engine's count that the monitor started again lies in a fresh start's future"};
 inline constexpr Excuse devicesOfUndescribedCards{
     "the driver devices of a line card not yet described in full go at a start, and only then"};
 inline constexpr Excuse requestsNotReplayed{"clear-counters requests are not replayed"};

@@ -13,12 +13,15 @@
 #include <set>
 #include <sstream>
 
+#include "agent/AgentSm.gen.h"
 #include "chassis/ByName.h"
 #include "entities/KernelNetworkInfo.gen.h"
 #include "entities/Qos.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/SandStatus.gen.h"
 #include "entities/VirtualCable.gen.h"
+#include "entities/Yel.gen.h"
+#include "monitor/SandMonitorSm.gen.h"
 #include "system/Excuses.h"
 #include "zyl/Activity.h"
 #include "zyl/Clock.h"
@@ -377,6 +380,9 @@ class Comparison {
     if (const std::string card = unquoted(keyIn(difference.path, "powerFuse.powerOffRequested"));
         !card.empty() && !difference.lived && judge_.plead(statUnjudged, card))
       return &statUnjudged;
+    if (const std::string card = unquoted(keyIn(difference.path, "powerFuse.powerOffRequested"));
+        !card.empty() && !difference.fresh && isCountStartedSinceStart(card))
+      return &countStartedSinceStart;
     if (isDeviceOfUndescribedCard(difference)) return &devicesOfUndescribedCards;
     if (!difference.fresh &&
         difference.path.find(".sandConfig.clearCountersRequest[") != std::string::npos)
@@ -440,7 +446,7 @@ class Comparison {
     for (const Lines* side : {&lived_, &fresh_}) {
       const auto hardware =
           valueAt(*side, Zyl::format("chassis.sysStatus.lagStatus['{}'].lagDestId.hwLag", lag));
-      if (!hardware && indexesHeld(*side) >= maxLags) return true;
+      if (!hardware && indexesHeld(*side) >= rig_.maxLags()) return true;
       if (rig_.wantsHardware(lag) && hardware != "True") return true;
     }
     return false;
@@ -523,12 +529,14 @@ class Comparison {
 
   /// A fresh start claims the members in its walk's order: with more listed than there are ids,
   /// any of them may be the one left out, and no later departure gives it one.
-  bool mayLeaveOutAfresh(IntfId lag) const { return rig_.membersOf(lag).size() > maxMembersPerLag; }
+  bool mayLeaveOutAfresh(IntfId lag) const {
+    return rig_.membersOf(lag).size() > rig_.maxMembersPerLag();
+  }
 
   /// Full on a side where the member lacks its id; the walk's order decides who is left out.
   bool isFullOnEitherSide(IntfId lag) const {
     const std::string path = Zyl::format("chassis.sysStatus.lagStatus['{}'].memberIds", lag);
-    const std::string full = std::to_string(maxMembersPerLag);
+    const std::string full = std::to_string(rig_.maxMembersPerLag());
     return valueAt(lived_, path) == full || valueAt(fresh_, path) == full;
   }
 
@@ -652,11 +660,33 @@ class Comparison {
 
   /// Monitoring brings the shutdowns by configuration in line when it starts; a change of the
   /// configuration applies at once.
+  /// The start brings the FE600s shut down in line with the configuration only when monitoring
+  /// starts: after the initial delay, or a fixed while after a reset left unfinished, which is
+  /// history a fresh start does not have. Until then the list holds what the changes told.
   bool isShutdownBeforeMonitoring(const Difference& difference) const {
-    const bool listed = difference.path.starts_with("chassis.sysStatus.shutdownFe600[");
-    return listed && !difference.fresh && difference.lived == "1" &&
-           Zyl::now() - rig_.initialisedAt() <
-               rig_.chassis->sysCliConfig()->initialFabricMonitoringDelay();
+    if (!difference.path.starts_with("chassis.sysStatus.shutdownFe600[")) return false;
+    const bool freshWaits = !difference.fresh && difference.lived == "1" &&
+                            Zyl::now() - rig_.initialisedAt() <
+                                rig_.chassis->sysCliConfig()->initialFabricMonitoringDelay();
+    const auto agent = Zyl::uncheckedCast<AgentSm>(rig_.chassis->agentSm());
+    const auto monitor = agent ? agent->monitorSm() : nullptr;
+    return freshWaits ||
+           (monitor && monitor->monitoringState() == FabricMonitoringState::initialNoMonitoring);
+  }
+
+  /// Switching the monitor off starts the count of a bad engine again, at the present time: a
+  /// count that started after the fresh start's clock began lies in its future and is not sane
+  /// there, where the agent here judged it sane when monitoring came back.
+  bool isCountStartedSinceStart(const std::string& card) const {
+    const auto config = rig_.chassis->cpuFabricConfig();
+    if (config->disableHealthMonitoring()) return false;
+    for (const auto& [_, stat] : rig_.chassis->cpuFabricStatus()->errorStatIterator()) {
+      if (Zyl::format("Linecard{}", stat->slotId()) == card &&
+          stat->startTime() > rig_.initialisedAt() && stat->startTime() <= Zyl::now() &&
+          stat->numErrors() >= config->numErrorsToPoweroff())
+        return true;
+    }
+    return false;
   }
 
   /// A port whose card's sFlow status told its latest state to no watcher, or whose slot's card has

@@ -14,12 +14,13 @@ void checkLagIndexes(const Rig& rig, Judge& judge) {
     if (!placed->lagDestId().hwLag()) continue;
     const U16 index = placed->lagDestId().lagId().value();
     judge
-        .expect("a LAG index is usable and held once", index < maxLags && held.insert(index).second)
+        .expect("a LAG index is usable and held once",
+                index < rig.maxLags() && held.insert(index).second)
         .about("{} holds {}", lag, index);
   }
   for (const auto& [lag, _] : wanted->intfStatusIterator()) {
     if (rig.status->lagStatusHas(lag)) continue;
-    judge.expect("a LAG waits only while every index is held", held.size() == maxLags)
+    judge.expect("a LAG waits only while every index is held", held.size() == rig.maxLags())
         .about("{} waits with {} held", lag, held.size());
   }
 }
@@ -31,7 +32,7 @@ void checkMemberIds(const Rig& rig, Judge& judge, const LagStatus& placed) {
   for (const auto& [port, id] : placed.memberIdIterator()) {
     judge
         .expect("a member id is usable and held once in its LAG",
-                id.value() < maxMembersPerLag && held.insert(id.value()).second)
+                id.value() < rig.maxMembersPerLag() && held.insert(id.value()).second)
         .about("{} holds {} in {}", port, id, lag);
     judge.expect("a member id is held by a member", std::ranges::count(members, port) == 1)
         .about("{} in {}", port, lag);

@@ -61,7 +61,7 @@ std::set<IntfId> idHolders(const Run& run, IntfId lag) {
   const auto placed = run.rig.status->lagStatus(lag);
   if (!placed) return holders;
   for (const auto& [port, id] : placed->memberIdIterator()) {
-    if (id.value() < maxMembersPerLag) holders.insert(port);
+    if (id.value() < run.rig.maxMembersPerLag()) holders.insert(port);
   }
   for (const IntfId port : run.rig.membersOf(lag)) {
     if (run.rig.isContested(port)) holders.insert(port);
@@ -82,7 +82,7 @@ void excuseOverflow(Run& run, IntfId lag, const std::set<IntfId>& holdersBefore)
     if (holdersBefore.contains(port)) continue;
     if (holdersAfter.contains(port)) {
       ++held;
-    } else if (held >= maxMembersPerLag && !run.rig.isContested(port)) {
+    } else if (held >= run.rig.maxMembersPerLag() && !run.rig.isContested(port)) {
       grantOverflow(run.rig, run.judge, lag, port);
     }
   }
@@ -108,7 +108,7 @@ class SoleClaims {
     if (machine && machine != held_.lock()) heard_.insert(members.begin(), members.end());
     const std::set<IntfId> sole = soleClaims();
     const auto placed = run_.rig.status->lagStatus(lag_);
-    const bool full = idHolders(run_, lag_).size() >= maxMembersPerLag;
+    const bool full = idHolders(run_, lag_).size() >= run_.rig.maxMembersPerLag();
     for (const IntfId port : sole) {
       if (!sole_.contains(port) && full && !placed->memberIdHas(port)) {
         grantOverflow(run_.rig, run_.judge, lag_, port);

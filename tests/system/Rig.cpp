@@ -63,8 +63,8 @@ Rig::Rig()
       chassis(Host::chassisFactory("chassis")),
       status(chassis->sysStatus()) {
   constexpr U32 systemPortsPerSlot = 12;
-  status->maxLagsIs(maxLags);
-  status->maxMembersPerLagIs(maxMembersPerLag);
+  status->maxLagsIs(initialMaxLags);
+  status->maxMembersPerLagIs(initialMaxMembersPerLag);
   chassis->sysFruConfig()->maxGSysportsPerSlotIs(systemPortsPerSlot);
   chassis->sysCliConfig()->initialFabricMonitoringDelayIs(5);
   chassis->sysCliConfig()->fabricResetDelayAfterProblemIs(2);
@@ -231,13 +231,17 @@ bool Rig::holdsMemberId(IntfId port) const {
   return false;
 }
 
+U32 Rig::maxLags() const { return status->maxLags(); }
+
+U32 Rig::maxMembersPerLag() const { return status->maxMembersPerLag(); }
+
 bool Rig::isFull(IntfId lag) const {
   const auto placed = status->lagStatus(lag);
   if (!placed) return false;
   U32 held = 0;
-  for (const auto& [_, id] : placed->memberIdIterator()) held += id.value() < maxMembersPerLag;
+  for (const auto& [_, id] : placed->memberIdIterator()) held += id.value() < maxMembersPerLag();
   for (const IntfId port : membersOf(lag)) held += !placed->memberIdHas(port) && isContested(port);
-  return held >= maxMembersPerLag;
+  return held >= maxMembersPerLag();
 }
 
 std::string Rig::memberList(IntfId lag) const {

@@ -26,8 +26,9 @@ using Umbric::IntfId;
 using Intfs = std::vector<IntfId>;
 
 // The names that the changes draw from. There are few of each, so that they collide.
-inline constexpr U32 maxLags = 3;
-inline constexpr U32 maxMembersPerLag = 3;
+/// The LAG limits that a rig starts with.
+inline constexpr U32 initialMaxLags = 3;
+inline constexpr U32 initialMaxMembersPerLag = 3;
 inline constexpr U32 portsPerCard = 4;
 inline constexpr std::array<U32, 3> linecardSlots{3, 4, 5};
 inline constexpr std::array<U32, 2> fabricSlots{21, 22};
@@ -84,6 +85,11 @@ class Rig {
   bool deviceLeftByPulledCard(const std::string& chip) const {
     return leftByPulledCards_.contains(chip);
   }
+
+  /// The LAG limits of the system status. The platform changes them only while no agent runs, so
+  /// they are also the ones that the running agent started with.
+  U32 maxLags() const;
+  U32 maxMembersPerLag() const;
 
   /// Writes the most fabric cards that a reset asks at a time.
   void fabricResetsPerIterationIs(U16 cards);

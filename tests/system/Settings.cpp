@@ -1,8 +1,12 @@
 // What the operator, the other agents and the cards' own agents set beside the ports: MLAG, Tesk,
 // the fabric monitor's settings, the chip kind of the system and sFlow.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <limits>
 
+#include "entities/AgentCommand.gen.h"
 #include "entities/Fhrp.gen.h"
 #include "entities/Interface.gen.h"
 #include "entities/Mlag.gen.h"
@@ -382,6 +386,24 @@ void changeLinkStatus(Run& run, Dice& dice) {
   run.tell("{}'s link is {}", port, up ? "up" : "down");
   run.took("changes of a port's link status");
   status->linkStatusIs(up ? Interface::LinkStatus::up : Interface::LinkStatus::down);
+}
+
+/// The command line asks the agent for its sFlow counters, or to clear them, reads the reply and
+/// takes its request back.
+void runAgentCommand(Run& run, Dice& dice) {
+  const char* command = dice.oneIn(2) ? "sflow-counters-show" : "sflow-counters-clear";
+  int ends[2];
+  if (run.rig.phase() != Rig::Phase::running || pipe2(ends, O_NONBLOCK) != 0) return;
+  run.tell("the command line runs {}", command);
+  run.took("agent commands");
+  const auto requests = run.rig.chassis->cliRequestDir();
+  requests->entityPtrIs("cli", Agent::agentCommandRequestFactory("cli", "Sand::", command,
+                                                                 static_cast<U32>(ends[1])));
+  char buffer[512];
+  while (read(ends[0], buffer, sizeof buffer) > 0) {
+  }
+  close(ends[0]);
+  requests->entityPtrDel("cli");
 }
 
 }  // namespace Simulation
