@@ -36,6 +36,7 @@ class Call {
 
   int refuse(int code) const {
     driver_->lastRefusalIs(text());
+    driver_->refusalsIs(driver_->refusals() + 1);
     return code;
   }
 

@@ -7,6 +7,7 @@
 #include "sflow/Sampling.gen.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
+#include "zyl/Zyl.gen.h"
 
 // The rules that hold on a settled chassis. Each function throws the first `Failure`.
 namespace Simulation {
@@ -90,9 +91,69 @@ void watchFabricResets(const Rig& rig, Judge& judge, FabricWatch& watch);
 void checkResetInterval(const Rig& rig, Judge& judge);
 
 // AgentChecks.cpp
+/// Hears each failure of the agent's own verification passes as it is made, and names its subject
+/// while the state that made it still stands, with whether that subject had an id or a state
+/// outstanding then.
+class VerificationWatch : public Zyl::Journal::NotifieeConst {
+ public:
+  struct Heard {
+    std::string subject;
+    bool outstanding = false;
+    /// The driver refused a call that would have written it.
+    bool refused = false;
+    /// Made by the watch's own repeat of the check.
+    bool repeated = false;
+  };
+
+  VerificationWatch(const Rig& rig, Judge& judge);
+  void onVerificationFailure(U32 sequence) override;
+  /// What was heard of a failure still in the journal; none for one made while it was deaf.
+  std::optional<Heard> heard(U32 sequence) const;
+  /// Forgets what was heard of failures taken from the journal.
+  void forgetBefore(U32 sequence);
+  /// Notes the LAGs of each port as a settled round leaves them.
+  void noteSettled();
+
+  /// Whether the driver refused a call that writes the port's state in the topology, or the
+  /// VLAN's topology, in this life.
+  bool refusedState(U16 topologyId, U16 sysPort) const;
+  bool refusedVlan(U16 vlan) const;
+  /// Whether it refused a call that makes, binds or fills the device.
+  bool refusedDevice(const std::string& device) const;
+
+  /// While the judge runs the checks itself.
+  bool deaf = false;
+
+ private:
+  /// Hears each call that the driver refuses.
+  class Refusals : public SandDmaDriver::NotifieeConst {
+   public:
+    explicit Refusals(VerificationWatch& watch);
+    void onRefusals() override;
+
+   private:
+    VerificationWatch& watch_;
+  };
+
+  void noteRefusal(const std::string& call);
+  std::set<IntfId> lagsAtSettle(IntfId port) const;
+
+  const Rig& rig_;
+  Judge& judge_;
+  Refusals refusals_{*this};
+  std::set<std::pair<U16, U16>> refusedStates_;
+  std::set<U16> refusedTopologies_;
+  std::set<U16> refusedVlans_;
+  std::set<std::string> refusedDevices_;
+  std::map<IntfId, std::set<IntfId>> lagsAtSettle_;
+  std::map<U32, Heard> heard_;
+  /// Naming a subject runs the check again, and its own failures are not the agent's.
+  bool naming_ = false;
+};
+
 void checkNothingEscaped(Judge& judge);
 /// Comes last in its round, as it goes by the excuses that the other checks needed.
-void checkVerification(const Rig& rig, Judge& judge);
+void checkVerification(const Rig& rig, Judge& judge, VerificationWatch& watch);
 /// False while a member is overflowed or contested, or a LAG is not of the kind it should be.
 bool isFitForHitlessRestart(const Rig& rig);
 void checkHitlessRestart(Rig& rig, Judge& judge);

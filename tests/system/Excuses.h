@@ -36,6 +36,8 @@ inline constexpr Excuse conflictEndUntold{
 inline constexpr Excuse portShared{
     "a software LAG sends to a port that is not its own, and the last writer wins"};
 
+inline constexpr Excuse callRefused{"the driver refused the call that would have written it"};
+
 // What a fresh start on the same inputs may make otherwise.
 inline constexpr Excuse fullLagHolder{"which member of a full LAG holds an id"};
 inline constexpr Excuse waitingKind{

@@ -92,7 +92,7 @@ bool isHistory(const std::string& path) {
   for (const char* part :
        {".event[", ".lagMemberIdLastAssignedPort[", ".portMapVersionNumber", ".fabricResetGenId",
         ".fabricResetGenIdCompleted", ".fabricAuditGenId", ".fabricResetLastOccurred",
-        ".fabricAuditLastOccurred", "driver.lastRefusal", ".genId", "GenId",
+        ".fabricAuditLastOccurred", "driver.lastRefusal", "driver.refusals", ".genId", "GenId",
         ".minFabricResetInterval", ".hwSamples"}) {
     if (path.find(part) != std::string::npos) return true;
   }

@@ -247,11 +247,12 @@ void Run::check() {
     watchSampleCount(rig, sampleWatch);
     checkSampling(rig, judge, sampleWatch);
     checkSamplePoll(rig, judge, sampleWatch);
-    checkVerification(rig, judge);
-    compareWithFreshStart();
-  } else {
-    Testing::takeVerificationFailures();  // A refused call is just what verification reports.
   }
+  const bool wasDeaf = std::exchange(verification.deaf, true);
+  // A refused call leaves the driver short of what verification reads back, for its subject only.
+  checkVerification(rig, judge, verification);
+  if (driver == Driver::reliable) compareWithFreshStart();
+  verification.deaf = wasDeaf;
   judge.endRound();
 }
 

@@ -52,6 +52,7 @@ class Run {
   Tally& tally;
   Rig rig;
   Judge judge;
+  VerificationWatch verification{rig, judge};
   std::vector<std::string> story;
   /// The slots of the cards that published what they should not, until they are pulled.
   std::set<U32> misbehaving;
