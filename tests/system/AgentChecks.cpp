@@ -7,6 +7,8 @@
 #include "bridging/LagStatusCollection.gen.h"
 #include "bridging/Topology.gen.h"
 #include "chassis/ByName.h"
+#include "entities/IntfVlanId.gen.h"
+#include "routing/RoutedPorts.gen.h"
 #include "support/Observe.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
@@ -296,6 +298,28 @@ bool stateOutstanding(const Rig& rig, Judge& judge, IntfId intf, U16 topologyId,
          judge.plead(mapInvalid, *sysPort);
 }
 
+/// Each machine that binds a LAG's routed device follows the internal VLAN table it watches: while
+/// one of them watches another, the other one's check finds the device bound as its own table does
+/// not say.
+bool routedTablesDisagree(const Rig& rig, const std::string& device) {
+  const auto creator = creatorOf(rig);
+  if (!creator) return false;
+  const auto mounted = rig.chassis->intfVlanIdTable();
+  const auto vlanIn = [](const Zyl::Ptr<const IntfVlanId::Table>& table, IntfId lag) {
+    return table ? table->intfIdToVlanId(lag) : Bridging::VlanIdOrNone();
+  };
+  const Zyl::Ptr<const IntfVlanId::Table> watched[] = {
+      creator->lscsm() ? creator->lscsm()->intfVlanIdTable() : nullptr,
+      creator->rsdsm() ? creator->rsdsm()->intfVlanIdTable() : nullptr};
+  for (const IntfId lag : allLags()) {
+    if (Zyl::text(intfDeviceName(lag)) != device) continue;
+    for (const auto& table : watched) {
+      if (table != mounted && vlanIn(table, lag) != vlanIn(mounted, lag)) return true;
+    }
+  }
+  return false;
+}
+
 bool idOutstanding(const Rig& rig, Judge& judge, IntfId lag, IntfId port) {
   return lagHeldOff(rig, lag) || rig.isFull(lag) || judge.plead(overflowed, lag, port) ||
          rig.isContested(port);
@@ -344,6 +368,7 @@ void VerificationWatch::onVerificationFailure(U32 sequence) {
     const Named named = runNaming(rig_, lags ? "lscsm" : "rsdsm");
     if (!named.routedDevices.empty()) {
       heard.subject = named.routedDevices.front();
+      heard.outstanding = routedTablesDisagree(rig_, heard.subject);
       heard.refused = refusedDevice(named.routedDevices.front());
     }
   } else if (failure.condition() == wrongTopologyId) {
@@ -431,8 +456,8 @@ void checkVerification(const Rig& rig, Judge& judge, VerificationWatch& watch) {
     const std::string failed = journal->verificationFailure(sequence).condition();
     const auto heard = watch.heard(sequence);
     if (heard && heard->repeated) continue;
-    const bool outstanding =
-        failed == lacksMemberId || failed == wrongPortState || failed == wrongTopologyId;
+    const bool outstanding = failed == lacksMemberId || failed == wrongPortState ||
+                             failed == wrongTopologyId || failed == wrongRoutedDevice;
     judge
         .expect("a pass between two changes finds at most an id or a state outstanding",
                 outstanding && heard && heard->outstanding)

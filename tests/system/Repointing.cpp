@@ -146,10 +146,8 @@ void repointInput(Run& run, Dice& dice) {
   const auto input = writer.input(*run.rig.chassis);
   if (!input) return;
   const auto other = elsewhere ? stranger(input) : nullptr;
-  // What a machine writes into the system status meanwhile is lost with the other entity. The
-  // internal VLAN table elsewhere leaves the routed ports to a verification that reads the table.
-  if (other && forAWhile && input != run.rig.status &&
-      input != run.rig.chassis->intfVlanIdTable()) {
+  // What a machine writes into the system status meanwhile is lost with the other entity.
+  if (other && forAWhile && input != run.rig.status) {
     run.took("inputs re-pointed by name at another entity for a while");
     run.took(writer.kind);
     run.tell("point {}'s {} at another entity for a while", writer.machineName, writer.name);
