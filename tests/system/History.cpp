@@ -371,7 +371,8 @@ class Comparison {
       return &registerValueOverridden;
     if (isUnprogrammedSflowRate(difference)) return &sflowRatesUnprogrammed;
     if (difference.path.starts_with("driver.sflowDropsDisabled[") && !difference.fresh &&
-        difference.lived == "True")
+        difference.lived == "True" &&
+        !rig_.chassis->sysCliConfig()->sandDmaEnforceSflowSamplingRate())
       return &sflowDropsLeft;
     if (isShutdownBeforeMonitoring(difference)) return &shutdownBeforeMonitoring;
     if (!difference.fresh && isBeforeFirstLinksUpPass(difference.path)) return &linksUpPassLater;
