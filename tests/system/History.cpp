@@ -385,8 +385,8 @@ class Comparison {
         !card.empty() && !difference.fresh && isCountStartedSinceStart(card))
       return &countStartedSinceStart;
     if (isDeviceOfUndescribedCard(difference)) return &devicesOfUndescribedCards;
-    if (!difference.fresh &&
-        difference.path.find(".sandConfig.clearCountersRequest[") != std::string::npos)
+    if (const std::string request = keyIn(difference.path, ".sandConfig.clearCountersRequest");
+        !request.empty() && !difference.fresh && isRequestKept(difference.path, unquoted(request)))
       return &requestsNotReplayed;
     if (!difference.fresh && difference.path.starts_with("chassis.qosHwStatus.coppStaticClass["))
       return &staticClassesGrow;
@@ -655,6 +655,18 @@ class Comparison {
     for (const auto& [_, card] : rig_.chassis->cardIterator()) {
       if (card->fruConfig()->fapConfigHas(chip))
         return !difference.fresh && !card->fruConfig()->complete();
+    }
+    return false;
+  }
+
+  /// A card's copy of a request goes when its machine sees the card answer it: it stays while the
+  /// card has not answered, or answered unseen.
+  bool isRequestKept(const std::string& path, const std::string& request) const {
+    const std::string name = path.substr(0, path.find('.'));
+    for (const auto& [_, card] : rig_.chassis->cardIterator()) {
+      if (card->name() != name) continue;
+      return !card->status()->clearCountersComplete(Zyl::String8(request)) ||
+             judge_.plead(requestsNotReplayed, name, request);
     }
     return false;
   }

@@ -198,6 +198,15 @@ void changeCliConfig(Run& run, Dice& dice) {
   }
 }
 
+/// A card's copy of a request that its machine did not see answered stays while the answer does.
+void keepAnsweredRequest(Run& run, const Zyl::Ptr<Host::Card>& card, const Zyl::String8& name) {
+  const auto kept = [card, name] {
+    return card->sandConfig()->clearCountersRequestHas(name) &&
+           card->status()->clearCountersComplete(name);
+  };
+  run.judge.grantWhile(requestsNotReplayed, kept, card->name(), std::string(name));
+}
+
 /// What the command line asks for: clearing counters, clearing the platform, a fabric audit. A card
 /// answers a clear-counters request in its own time.
 void makeCliRequest(Run& run, Dice& dice) {
@@ -212,12 +221,19 @@ void makeCliRequest(Run& run, Dice& dice) {
         return void(requests->clearCountersRequestDel(name));
       }
       run.tell("ask to clear the counters of {}", name);
-      return requests->clearCountersRequestIs(name, true);
+      requests->clearCountersRequestIs(name, true);
+      // A card that answered before sees no change in its answer, so its new copy stays.
+      for (const auto& [_, card] : run.rig.chassis->cardIterator()) {
+        if (card->status()->clearCountersComplete(name)) keepAnsweredRequest(run, card, name);
+      }
+      return;
     case 1:
       for (const auto& [_, card] : run.rig.chassis->cardIterator()) {
         if (!card->sandConfig()->clearCountersRequest(name)) continue;
         run.tell("{} has cleared the counters of {}", card->name(), name);
         run.took("clear-counters requests answered by a card");
+        if (!card->cellSm() || card->status()->clearCountersComplete(name))
+          keepAnsweredRequest(run, card, name);
         card->status()->clearCountersCompleteIs(name, true);
       }
       return;
