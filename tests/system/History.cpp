@@ -677,7 +677,13 @@ class Comparison {
   /// starts: after the initial delay, or a fixed while after a reset left unfinished, which is
   /// history a fresh start does not have. Until then the list holds what the changes told.
   bool isShutdownBeforeMonitoring(const Difference& difference) const {
-    if (!difference.path.starts_with("chassis.sysStatus.shutdownFe600[")) return false;
+    const std::string chip = unquoted(keyIn(difference.path, "chassis.sysStatus.shutdownFe600"));
+    if (chip.empty()) return false;
+    // An entry whose configuration went while an agent ran went with it.
+    if (difference.lived == "1" && !difference.fresh &&
+        !rig_.chassis->sysCliConfig()->cliShutdownFe600Has(Zyl::String8(chip)) &&
+        !judge_.plead(shutdownBeforeMonitoring, chip))
+      return false;
     const bool freshWaits = !difference.fresh && difference.lived == "1" &&
                             Zyl::now() - rig_.initialisedAt() <
                                 rig_.chassis->sysCliConfig()->initialFabricMonitoringDelay();

@@ -194,6 +194,12 @@ void changeCliConfig(Run& run, Dice& dice) {
       const bool shut = !cli->cliShutdownFe600Has(chip);
       run.tell("{} is {} by configuration", chip, shut ? "shut down" : "no longer shut down");
       shut ? cli->cliShutdownFe600Is(chip, true) : void(cli->cliShutdownFe600Del(chip));
+      // A running monitor follows at once; one that starts later, only once it monitors.
+      if (!shut && run.rig.phase() != Rig::Phase::running) {
+        run.judge.grantWhile(
+            shutdownBeforeMonitoring, [cli, chip] { return !cli->cliShutdownFe600Has(chip); },
+            std::string(chip));
+      }
     }
   }
 }
