@@ -146,6 +146,18 @@ void excuseInvalidMap(const Rig& rig, Judge& judge) {
 
 /// A reactor pointed at a configuration that holds neither VRRP nor Tesk sees both go at once,
 /// and tells of neither; it says no more until VRRP gives way again.
+/// A mapped class's COS in the driver, which it keeps once no COS maps to it, until it is given
+/// another.
+void excuseUnmappedClasses(const Rig& rig, Judge& judge) {
+  const auto configured = rig.chassis->qosStatus();
+  const auto chip = rig.chassis->qosHwStatus();
+  for (U8 cos = 0; cos <= Qos::Cos::max().value(); ++cos) {
+    Qos::TrafficClass tc = configured->cosToTcMap(Qos::Cos(cos));
+    if (tc == Qos::TrafficClass::invalid()) tc = chip->defaultCosToTc(Qos::Cos(cos));
+    grantCosSent(rig, judge, tc.value());
+  }
+}
+
 void excuseUntoldConflictEnd(const Rig& rig, Judge& judge) {
   const auto sm = Zyl::dynamicCast<AradVirtualRmacCompatibilitySm>(rig.chassis->virtualRmacSm());
   const auto reactor = sm ? sm->aradVirtualRmacConfigReactor() : nullptr;
@@ -187,6 +199,16 @@ bool memberKeptState(Judge& judge, const Zyl::Name& topology, U16 sysPort) {
   return judge.pleadAny(memberKeepsState, allPorts(), topology, sysPort);
 }
 
+void grantCosSent(const Rig& rig, Judge& judge, U32 tc) {
+  const auto driver = rig.driver;
+  if (!driver->tcToCosHas(tc)) return;
+  const U32 sent = driver->tcToCos(tc);
+  const auto kept = [driver, tc, sent] {
+    return driver->tcToCosHas(tc) && driver->tcToCos(tc) == sent;
+  };
+  judge.grantWhile(classUnmapped, kept, tc, sent);
+}
+
 void grantExcuses(const Rig& rig, Judge& judge) {
   judge.review();
   excuseInvalidMap(rig, judge);
@@ -194,6 +216,7 @@ void grantExcuses(const Rig& rig, Judge& judge) {
   excuseMembers(rig, judge);
   excuseWaitingCards(rig, judge);
   excuseUntoldConflictEnd(rig, judge);
+  excuseUnmappedClasses(rig, judge);
   if (isStopped(rig)) excuseUnseenChanges(rig, judge);
   if (rig.phase() != Rig::Phase::running) excuseCards(rig, judge);
 }

@@ -435,7 +435,9 @@ class Comparison {
         return &routedBefore;
     }
     if (const std::string tc = keyIn(difference.path, "driver.tcToCos");
-        !tc.empty() && !isMappedClass(std::stoul(tc)))
+        !tc.empty() && !isMappedClass(std::stoul(tc)) && difference.lived &&
+        judge_.plead(classUnmapped, static_cast<U32>(std::stoul(tc)),
+                     static_cast<U32>(std::stoul(*difference.lived))))
       return &classUnmapped;
     return nullptr;
   }
