@@ -6,6 +6,7 @@
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
 #include "entities/SandConfig.gen.h"
+#include "entities/VirtualCable.gen.h"
 #include "routing/VirtualRmac.gen.h"
 #include "routing/VrrpConfig.gen.h"
 #include "system/Checks.h"
@@ -207,6 +208,19 @@ void grantCosSent(const Rig& rig, Judge& judge, U32 tc) {
     return driver->tcToCosHas(tc) && driver->tcToCos(tc) == sent;
   };
   judge.grantWhile(classUnmapped, kept, tc, sent);
+}
+
+void grantEmptyGroups(const Rig& rig, Judge& judge) {
+  const auto config = rig.chassis->vcableConfig();
+  const auto status = rig.chassis->vcableStatus();
+  for (const auto& [mux, group] : status->groupsIterator()) {
+    if (group->vcableIntfCount() != 0 || !config->groupsHas(mux)) continue;
+    const auto stays = [config, status, mux] {
+      const auto published = status->groups(mux);
+      return config->groupsHas(mux) && published && published->vcableIntfCount() == 0;
+    };
+    judge.grantWhile(emptyGroupStays, stays, mux.stringValue());
+  }
 }
 
 void grantExcuses(const Rig& rig, Judge& judge) {

@@ -99,6 +99,9 @@ void grantExcuses(const Rig& rig, Judge& judge);
 /// The class keeps the COS that the driver was last given for it, until it is given another.
 void grantCosSent(const Rig& rig, Judge& judge, U32 tc);
 
+/// A group that the start's pruning left empty stays published while it stays configured and empty.
+void grantEmptyGroups(const Rig& rig, Judge& judge);
+
 /// Whether the running agent has had its chassis limits taken away.
 bool limitsAway(const Rig& rig);
 /// The card in the slot is served when the limits are handed back, or by the next agent.

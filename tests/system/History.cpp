@@ -578,7 +578,8 @@ class Comparison {
     const std::string members = "chassis.vcableStatus.groups[" + group + "].vcableIntf[";
     const auto next = lived_.lower_bound(members);
     const bool empty = next == lived_.end() || !next->first.starts_with(members);
-    return empty && rig_.chassis->vcableConfig()->groupsHas(IntfId(unquoted(group)));
+    return empty && rig_.chassis->vcableConfig()->groupsHas(IntfId(unquoted(group))) &&
+           judge_.plead(emptyGroupStays, unquoted(group));
   }
 
   static bool isCableOutput(const std::string& path) {
