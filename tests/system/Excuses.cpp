@@ -223,8 +223,14 @@ void grantEmptyGroups(const Rig& rig, Judge& judge) {
   }
 }
 
+void grantOldestKind(const Rig& rig, Judge& judge) {
+  judge.grantWhile(
+      staticClassesGrow, [] { return true; }, rig.status->oldestFapInSystem());
+}
+
 void grantExcuses(const Rig& rig, Judge& judge) {
   judge.review();
+  grantOldestKind(rig, judge);
   excuseInvalidMap(rig, judge);
   excuseLags(rig, judge);
   excuseMembers(rig, judge);

@@ -102,6 +102,9 @@ void grantCosSent(const Rig& rig, Judge& judge, U32 tc);
 /// A group that the start's pruning left empty stays published while it stays configured and empty.
 void grantEmptyGroups(const Rig& rig, Judge& judge);
 
+/// The static classes of the present oldest chip kind stay in the status, which outlives agents.
+void grantOldestKind(const Rig& rig, Judge& judge);
+
 /// Whether the running agent has had its chassis limits taken away.
 bool limitsAway(const Rig& rig);
 /// The card in the slot is served when the limits are handed back, or by the next agent.

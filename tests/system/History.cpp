@@ -388,7 +388,8 @@ class Comparison {
     if (const std::string request = keyIn(difference.path, ".sandConfig.clearCountersRequest");
         !request.empty() && !difference.fresh && isRequestKept(difference.path, unquoted(request)))
       return &requestsNotReplayed;
-    if (!difference.fresh && difference.path.starts_with("chassis.qosHwStatus.coppStaticClass["))
+    if (!difference.fresh && difference.path.starts_with("chassis.qosHwStatus.coppStaticClass[") &&
+        hasHadKindWithMoreClasses())
       return &staticClassesGrow;
     if (difference.path == "driver.lagModeFapType" &&
         difference.lived == std::to_string(static_cast<U32>(rig_.oldestFapWhenBuilt())))
@@ -672,6 +673,14 @@ class Comparison {
              judge_.plead(requestsNotReplayed, name, request);
     }
     return false;
+  }
+
+  /// Every chip kind but Arad has every static class: a class that a fresh start lacks comes from
+  /// another kind only while Arad is the oldest, and once the system has had such a kind.
+  bool hasHadKindWithMoreClasses() const {
+    if (rig_.status->oldestFapInSystem() != FapType::arad) return false;
+    return std::ranges::any_of(std::array{FapType::petraA, FapType::petraB, FapType::jericho},
+                               [&](FapType kind) { return judge_.plead(staticClassesGrow, kind); });
   }
 
   /// Monitoring brings the shutdowns by configuration in line when it starts; a change of the

@@ -266,6 +266,7 @@ void followOldestFap(Run& run, Dice&) {
   run.tell("the oldest FAP in the system is {}", *oldest);
   run.took("changes of the oldest FAP in the system");
   run.rig.status->oldestFapInSystemIs(*oldest);
+  grantOldestKind(run.rig, run.judge);
 }
 
 /// The driver counts the samples that it receives, and those it drops.
