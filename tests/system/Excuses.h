@@ -66,7 +66,9 @@ inline constexpr Excuse countStartedSinceStart{
     "a DMA engine's count that the monitor started again lies in a fresh start's future"};
 inline constexpr Excuse devicesOfUndescribedCards{
     "the driver devices of a line card not yet described in full go at a start, and only then"};
-inline constexpr Excuse requestsNotReplayed{"clear-counters requests are not replayed"};
+inline constexpr Excuse requestsNotReplayed{
+    "clear-counters requests are not replayed, and a card's copy stays until its machine sees the "
+    "card answer"};
 inline constexpr Excuse sflowStateUntold{
     "a port's sFlow state stays as a watched card's status last told it"};
 inline constexpr Excuse staticClassesGrow{
