@@ -6,6 +6,7 @@
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
 #include "entities/SandConfig.gen.h"
+#include "entities/VirtualCable.gen.h"
 #include "routing/VirtualRmac.gen.h"
 #include "routing/VrrpConfig.gen.h"
 #include "system/Checks.h"
@@ -146,6 +147,18 @@ void excuseInvalidMap(const Rig& rig, Judge& judge) {
 
 /// A reactor pointed at a configuration that holds neither VRRP nor Tesk sees both go at once,
 /// and tells of neither; it says no more until VRRP gives way again.
+/// A mapped class's COS in the driver, which it keeps once no COS maps to it, until it is given
+/// another.
+void excuseUnmappedClasses(const Rig& rig, Judge& judge) {
+  const auto configured = rig.chassis->qosStatus();
+  const auto chip = rig.chassis->qosHwStatus();
+  for (U8 cos = 0; cos <= Qos::Cos::max().value(); ++cos) {
+    Qos::TrafficClass tc = configured->cosToTcMap(Qos::Cos(cos));
+    if (tc == Qos::TrafficClass::invalid()) tc = chip->defaultCosToTc(Qos::Cos(cos));
+    grantCosSent(rig, judge, tc.value());
+  }
+}
+
 void excuseUntoldConflictEnd(const Rig& rig, Judge& judge) {
   const auto sm = Zyl::dynamicCast<AradVirtualRmacCompatibilitySm>(rig.chassis->virtualRmacSm());
   const auto reactor = sm ? sm->aradVirtualRmacConfigReactor() : nullptr;
@@ -187,13 +200,43 @@ bool memberKeptState(Judge& judge, const Zyl::Name& topology, U16 sysPort) {
   return judge.pleadAny(memberKeepsState, allPorts(), topology, sysPort);
 }
 
+void grantCosSent(const Rig& rig, Judge& judge, U32 tc) {
+  const auto driver = rig.driver;
+  if (!driver->tcToCosHas(tc)) return;
+  const U32 sent = driver->tcToCos(tc);
+  const auto kept = [driver, tc, sent] {
+    return driver->tcToCosHas(tc) && driver->tcToCos(tc) == sent;
+  };
+  judge.grantWhile(classUnmapped, kept, tc, sent);
+}
+
+void grantEmptyGroups(const Rig& rig, Judge& judge) {
+  const auto config = rig.chassis->vcableConfig();
+  const auto status = rig.chassis->vcableStatus();
+  for (const auto& [mux, group] : status->groupsIterator()) {
+    if (group->vcableIntfCount() != 0 || !config->groupsHas(mux)) continue;
+    const auto stays = [config, status, mux] {
+      const auto published = status->groups(mux);
+      return config->groupsHas(mux) && published && published->vcableIntfCount() == 0;
+    };
+    judge.grantWhile(emptyGroupStays, stays, mux.stringValue());
+  }
+}
+
+void grantOldestKind(const Rig& rig, Judge& judge) {
+  judge.grantWhile(
+      staticClassesGrow, [] { return true; }, rig.status->oldestFapInSystem());
+}
+
 void grantExcuses(const Rig& rig, Judge& judge) {
   judge.review();
+  grantOldestKind(rig, judge);
   excuseInvalidMap(rig, judge);
   excuseLags(rig, judge);
   excuseMembers(rig, judge);
   excuseWaitingCards(rig, judge);
   excuseUntoldConflictEnd(rig, judge);
+  excuseUnmappedClasses(rig, judge);
   if (isStopped(rig)) excuseUnseenChanges(rig, judge);
   if (rig.phase() != Rig::Phase::running) excuseCards(rig, judge);
 }

@@ -68,7 +68,9 @@ inline constexpr Excuse countStartedSinceStart{
     "a DMA engine's count that the monitor started again lies in a fresh start's future"};
 inline constexpr Excuse devicesOfUndescribedCards{
     "the driver devices of a line card not yet described in full go at a start, and only then"};
-inline constexpr Excuse requestsNotReplayed{"clear-counters requests are not replayed"};
+inline constexpr Excuse requestsNotReplayed{
+    "clear-counters requests are not replayed, and a card's copy stays until its machine sees the "
+    "card answer"};
 inline constexpr Excuse sflowStateUntold{
     "a port's sFlow state stays as a watched card's status last told it"};
 inline constexpr Excuse staticClassesGrow{
@@ -97,6 +99,15 @@ inline constexpr Excuse leftOnSlot{
 /// Grants the excuses that the latest change has given cause for, and lets the lasting ones whose
 /// conditions have gone lapse.
 void grantExcuses(const Rig& rig, Judge& judge);
+
+/// The class keeps the COS that the driver was last given for it, until it is given another.
+void grantCosSent(const Rig& rig, Judge& judge, U32 tc);
+
+/// A group that the start's pruning left empty stays published while it stays configured and empty.
+void grantEmptyGroups(const Rig& rig, Judge& judge);
+
+/// The static classes of the present oldest chip kind stay in the status, which outlives agents.
+void grantOldestKind(const Rig& rig, Judge& judge);
 
 /// Whether the running agent has had its chassis limits taken away.
 bool limitsAway(const Rig& rig);

@@ -371,7 +371,8 @@ class Comparison {
       return &registerValueOverridden;
     if (isUnprogrammedSflowRate(difference)) return &sflowRatesUnprogrammed;
     if (difference.path.starts_with("driver.sflowDropsDisabled[") && !difference.fresh &&
-        difference.lived == "True")
+        difference.lived == "True" &&
+        !rig_.chassis->sysCliConfig()->sandDmaEnforceSflowSamplingRate())
       return &sflowDropsLeft;
     if (isShutdownBeforeMonitoring(difference)) return &shutdownBeforeMonitoring;
     if (!difference.fresh && isBeforeFirstLinksUpPass(difference.path)) return &linksUpPassLater;
@@ -384,10 +385,11 @@ class Comparison {
         !card.empty() && !difference.fresh && isCountStartedSinceStart(card))
       return &countStartedSinceStart;
     if (isDeviceOfUndescribedCard(difference)) return &devicesOfUndescribedCards;
-    if (!difference.fresh &&
-        difference.path.find(".sandConfig.clearCountersRequest[") != std::string::npos)
+    if (const std::string request = keyIn(difference.path, ".sandConfig.clearCountersRequest");
+        !request.empty() && !difference.fresh && isRequestKept(difference.path, unquoted(request)))
       return &requestsNotReplayed;
-    if (!difference.fresh && difference.path.starts_with("chassis.qosHwStatus.coppStaticClass["))
+    if (!difference.fresh && difference.path.starts_with("chassis.qosHwStatus.coppStaticClass[") &&
+        hasHadKindWithMoreClasses())
       return &staticClassesGrow;
     if (difference.path == "driver.lagModeFapType" &&
         difference.lived == std::to_string(static_cast<U32>(rig_.oldestFapWhenBuilt())))
@@ -434,7 +436,9 @@ class Comparison {
         return &routedBefore;
     }
     if (const std::string tc = keyIn(difference.path, "driver.tcToCos");
-        !tc.empty() && !isMappedClass(std::stoul(tc)))
+        !tc.empty() && !isMappedClass(std::stoul(tc)) && difference.lived &&
+        judge_.plead(classUnmapped, static_cast<U32>(std::stoul(tc)),
+                     static_cast<U32>(std::stoul(*difference.lived))))
       return &classUnmapped;
     return nullptr;
   }
@@ -575,7 +579,8 @@ class Comparison {
     const std::string members = "chassis.vcableStatus.groups[" + group + "].vcableIntf[";
     const auto next = lived_.lower_bound(members);
     const bool empty = next == lived_.end() || !next->first.starts_with(members);
-    return empty && rig_.chassis->vcableConfig()->groupsHas(IntfId(unquoted(group)));
+    return empty && rig_.chassis->vcableConfig()->groupsHas(IntfId(unquoted(group))) &&
+           judge_.plead(emptyGroupStays, unquoted(group));
   }
 
   static bool isCableOutput(const std::string& path) {
@@ -658,13 +663,39 @@ class Comparison {
     return false;
   }
 
+  /// A card's copy of a request goes when its machine sees the card answer it: it stays while the
+  /// card has not answered, or answered unseen.
+  bool isRequestKept(const std::string& path, const std::string& request) const {
+    const std::string name = path.substr(0, path.find('.'));
+    for (const auto& [_, card] : rig_.chassis->cardIterator()) {
+      if (card->name() != name) continue;
+      return !card->status()->clearCountersComplete(Zyl::String8(request)) ||
+             judge_.plead(requestsNotReplayed, name, request);
+    }
+    return false;
+  }
+
+  /// Every chip kind but Arad has every static class: a class that a fresh start lacks comes from
+  /// another kind only while Arad is the oldest, and once the system has had such a kind.
+  bool hasHadKindWithMoreClasses() const {
+    if (rig_.status->oldestFapInSystem() != FapType::arad) return false;
+    return std::ranges::any_of(std::array{FapType::petraA, FapType::petraB, FapType::jericho},
+                               [&](FapType kind) { return judge_.plead(staticClassesGrow, kind); });
+  }
+
   /// Monitoring brings the shutdowns by configuration in line when it starts; a change of the
   /// configuration applies at once.
   /// The start brings the FE600s shut down in line with the configuration only when monitoring
   /// starts: after the initial delay, or a fixed while after a reset left unfinished, which is
   /// history a fresh start does not have. Until then the list holds what the changes told.
   bool isShutdownBeforeMonitoring(const Difference& difference) const {
-    if (!difference.path.starts_with("chassis.sysStatus.shutdownFe600[")) return false;
+    const std::string chip = unquoted(keyIn(difference.path, "chassis.sysStatus.shutdownFe600"));
+    if (chip.empty()) return false;
+    // An entry whose configuration went while an agent ran went with it.
+    if (difference.lived == "1" && !difference.fresh &&
+        !rig_.chassis->sysCliConfig()->cliShutdownFe600Has(Zyl::String8(chip)) &&
+        !judge_.plead(shutdownBeforeMonitoring, chip))
+      return false;
     const bool freshWaits = !difference.fresh && difference.lived == "1" &&
                             Zyl::now() - rig_.initialisedAt() <
                                 rig_.chassis->sysCliConfig()->initialFabricMonitoringDelay();

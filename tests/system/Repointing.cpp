@@ -11,6 +11,7 @@
 #include "entities/SandConfig.gen.h"
 #include "entities/SandRouting.gen.h"
 #include "system/Changes.h"
+#include "system/Excuses.h"
 
 namespace Simulation {
 namespace {
@@ -124,8 +125,17 @@ bool watchesElsewhere(const Run& run, std::string_view machine, std::string_view
   return writer.machineName == machine && writer.name == input;
 }
 
+/// What the agent sent for the classes that another entity maps stays in the driver.
+void grantClassesSent(Run& run) {
+  for (U32 tc = 0; tc <= Qos::TrafficClass::max().value(); ++tc) {
+    grantCosSent(run.rig, run.judge, tc);
+  }
+}
+
 void pointInputsBack(Run& run) {
-  if (run.pointedElsewhere) pointBack(run, writers[*std::exchange(run.pointedElsewhere, {})]);
+  if (!run.pointedElsewhere) return;
+  grantClassesSent(run);
+  pointBack(run, writers[*std::exchange(run.pointedElsewhere, {})]);
 }
 
 void repointInput(Run& run, Dice& dice) {
@@ -152,6 +162,7 @@ void repointInput(Run& run, Dice& dice) {
     run.took(writer.kind);
     run.tell("point {}'s {} at another entity for a while", writer.machineName, writer.name);
     pointAt(run, writer, machine, other);
+    grantClassesSent(run);
     run.pointedElsewhere = index;
     return;
   }
@@ -160,6 +171,7 @@ void repointInput(Run& run, Dice& dice) {
     run.took(writer.kind);
     run.tell("point {}'s {} at another entity and back", writer.machineName, writer.name);
     pointAt(run, writer, machine, other);
+    grantClassesSent(run);
   } else {
     run.took("inputs re-pointed by name at the entity they watch");
     run.took(writer.kind);

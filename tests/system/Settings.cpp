@@ -194,8 +194,23 @@ void changeCliConfig(Run& run, Dice& dice) {
       const bool shut = !cli->cliShutdownFe600Has(chip);
       run.tell("{} is {} by configuration", chip, shut ? "shut down" : "no longer shut down");
       shut ? cli->cliShutdownFe600Is(chip, true) : void(cli->cliShutdownFe600Del(chip));
+      // A running monitor follows at once; one that starts later, only once it monitors.
+      if (!shut && run.rig.phase() != Rig::Phase::running) {
+        run.judge.grantWhile(
+            shutdownBeforeMonitoring, [cli, chip] { return !cli->cliShutdownFe600Has(chip); },
+            std::string(chip));
+      }
     }
   }
+}
+
+/// A card's copy of a request that its machine did not see answered stays while the answer does.
+void keepAnsweredRequest(Run& run, const Zyl::Ptr<Host::Card>& card, const Zyl::String8& name) {
+  const auto kept = [card, name] {
+    return card->sandConfig()->clearCountersRequestHas(name) &&
+           card->status()->clearCountersComplete(name);
+  };
+  run.judge.grantWhile(requestsNotReplayed, kept, card->name(), std::string(name));
 }
 
 /// What the command line asks for: clearing counters, clearing the platform, a fabric audit. A card
@@ -212,12 +227,19 @@ void makeCliRequest(Run& run, Dice& dice) {
         return void(requests->clearCountersRequestDel(name));
       }
       run.tell("ask to clear the counters of {}", name);
-      return requests->clearCountersRequestIs(name, true);
+      requests->clearCountersRequestIs(name, true);
+      // A card that answered before sees no change in its answer, so its new copy stays.
+      for (const auto& [_, card] : run.rig.chassis->cardIterator()) {
+        if (card->status()->clearCountersComplete(name)) keepAnsweredRequest(run, card, name);
+      }
+      return;
     case 1:
       for (const auto& [_, card] : run.rig.chassis->cardIterator()) {
         if (!card->sandConfig()->clearCountersRequest(name)) continue;
         run.tell("{} has cleared the counters of {}", card->name(), name);
         run.took("clear-counters requests answered by a card");
+        if (!card->cellSm() || card->status()->clearCountersComplete(name))
+          keepAnsweredRequest(run, card, name);
         card->status()->clearCountersCompleteIs(name, true);
       }
       return;
@@ -244,6 +266,7 @@ void followOldestFap(Run& run, Dice&) {
   run.tell("the oldest FAP in the system is {}", *oldest);
   run.took("changes of the oldest FAP in the system");
   run.rig.status->oldestFapInSystemIs(*oldest);
+  grantOldestKind(run.rig, run.judge);
 }
 
 /// The driver counts the samples that it receives, and those it drops.

@@ -209,6 +209,7 @@ void Run::initAgent() {
   grantExcuses(rig, judge);
   tell("initialise the agent");
   followRouterMac([this] { rig.initAgent(); }, /*runsHandler=*/false);
+  grantEmptyGroups(rig, judge);
 }
 
 void Run::check() {
