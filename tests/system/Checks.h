@@ -52,6 +52,10 @@ void checkPublished(const Rig& rig, Judge& judge);
 /// value set by hand since the rate was last worked out (empty inside: no telling which came last).
 struct SampleWatch {
   std::vector<std::pair<double, U64>> counts;
+  /// The poll machine, and the time of the reading it had set last: the closing one, once sFlow
+  /// is off.
+  const void* poll = nullptr;
+  std::optional<double> due;
   std::optional<std::optional<U32>> setByHand;
   Zyl::Link<SandSflowSm> rates;
   const void* requests = nullptr;

@@ -274,6 +274,11 @@ void watchRegisterValue(const Rig& rig, SampleWatch& watch) {
 void watchSampleCount(const Rig& rig, SampleWatch& watch) {
   constexpr size_t kept = 16;
   watchRegisterValue(rig, watch);
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  const auto poll = agent ? agent->sflowTriggerCounterSm() : nullptr;
+  if (poll.get() != watch.poll) watch.due.reset();
+  watch.poll = poll.get();
+  if (poll && std::isfinite(poll->zylClock().timeMin())) watch.due = poll->zylClock().timeMin();
   const U64 count = rig.driver->rxSflowCount();
   if (!watch.counts.empty() && watch.counts.back().second == count) return;
   watch.counts.emplace_back(Zyl::now(), count);
@@ -281,19 +286,31 @@ void watchSampleCount(const Rig& rig, SampleWatch& watch) {
 }
 
 /// While sFlow is on, the count is read when it is switched on and then every period, each reading
-/// arming the next; what is published is the driver's count as of the latest reading.
+/// arming the next; once it is off, the reading already set is the last. What is published is the
+/// driver's count as of the latest reading.
 void checkSamplePoll(const Rig& rig, Judge& judge, const SampleWatch& watch) {
   constexpr double sameTime = 1e-6;
   const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
   const auto poll = agent ? agent->sflowTriggerCounterSm() : nullptr;
-  if (!poll || !poll->sflowHwConfig() || !poll->sflowHwConfig()->enabled()) return;
+  if (!poll || !poll->sflowHwConfig()) return;
   const double now = Zyl::now();
   const double next = poll->zylClock().timeMin();
-  judge
-      .expect("while sFlow is on, the sample count is read once a period",
-              next > now && next <= now + poll->period() + sameTime)
-      .about("next at {} at {}", next, now);
-  const double read = next - poll->period();
+  double read = 0;
+  if (poll->sflowHwConfig()->enabled()) {
+    judge
+        .expect("while sFlow is on, the sample count is read once a period",
+                next > now && next <= now + poll->period() + sameTime)
+        .about("next at {} at {}", next, now);
+    read = next - poll->period();
+  } else {
+    if (!watch.due || poll.get() != watch.poll) return;
+    judge
+        .expect("once sFlow is off, the sample count is read only when it was due",
+                !std::isfinite(next) || std::abs(next - *watch.due) < sameTime)
+        .about("next at {}, due at {}", next, *watch.due);
+    if (std::isfinite(next)) return;
+    read = *watch.due;
+  }
   std::optional<U64> count;
   for (const auto& [time, noted] : watch.counts) {
     if (std::abs(time - read) < sameTime) return;  // no telling which came first
