@@ -372,7 +372,8 @@ class Comparison {
     if (isUnprogrammedSflowRate(difference)) return &sflowRatesUnprogrammed;
     if (difference.path.starts_with("driver.sflowDropsDisabled[") && !difference.fresh &&
         difference.lived == "True" &&
-        !rig_.chassis->sysCliConfig()->sandDmaEnforceSflowSamplingRate())
+        (!rig_.chassis->sysCliConfig()->sandDmaEnforceSflowSamplingRate() ||
+         judge_.plead(sflowDropsLeft)))
       return &sflowDropsLeft;
     if (isShutdownBeforeMonitoring(difference)) return &shutdownBeforeMonitoring;
     if (!difference.fresh && isBeforeFirstLinksUpPass(difference.path)) return &linksUpPassLater;

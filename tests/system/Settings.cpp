@@ -179,10 +179,16 @@ void changeCliConfig(Run& run, Dice& dice) {
       run.tell("the VOQ scheduling scheme is {}", scheme);
       return cli->voqSchedulingSchemeIs(scheme);
     }
-    case 6:
-      run.tell("the sFlow sampling rate is {}enforced",
-               cli->sandDmaEnforceSflowSamplingRate() ? "not " : "");
-      return cli->sandDmaEnforceSflowSamplingRateIs(!cli->sandDmaEnforceSflowSamplingRate());
+    case 6: {
+      const bool enforced = !cli->sandDmaEnforceSflowSamplingRate();
+      run.tell("the sFlow sampling rate is {}enforced", enforced ? "" : "not ");
+      cli->sandDmaEnforceSflowSamplingRateIs(enforced);
+      // Nothing enables the drops again, not even enforcing the rate once more.
+      if (!enforced && run.rig.phase() != Rig::Phase::stopped) {
+        run.judge.grantWhile(sflowDropsLeft, [] { return true; });
+      }
+      return;
+    }
     case 7: {
       const U32 value = dice.pick(std::array<U32, 3>{0, 3, 7});
       run.tell("the WRED sample rate register value is {}", value);
