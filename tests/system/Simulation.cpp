@@ -197,6 +197,10 @@ void Run::buildAgent(bool slowCopier) {
 
 /// What a new agent makes does not depend on what the one before it heard.
 void Run::noteAgentStarted() {
+  // A new machine may take the place in memory of the last one.
+  routingStatusSeen = nullptr;
+  sampleWatch.poll = nullptr;
+  sampleWatch.due.reset();
   routerMacReplaced.reset();
   builtSinceComparison = true;
   // A new cable looks at every slice.
