@@ -20,15 +20,18 @@ Zyl::Ptr<SandMonitorSm> monitorOf(const Rig& rig) {
 double latestUntil(double now, double before, double time) { return now <= time ? now : before; }
 
 /// A reset that nobody asked for follows a problem that no recent cause explains, and not inside
-/// the interval after the last reset that the same agent ended.
+/// the interval after the last reset that the same agent ended. Monitoring that starts, or is
+/// switched on again, after that reset ended waits for no interval.
 void judgeAutomaticReset(const Rig& rig, Judge& judge, const FabricWatch& watch,
                          const SandMonitorSm& monitor) {
   const double start = rig.status->fabricResetLastOccurred();
   const double ended = latestUntil(monitor.fabricResetLastCompleted(), watch.lastCompleted, start);
   const double interval = std::min(watch.interval, rig.status->minFabricResetInterval());
+  const bool startedSince = rig.status->monitoringStartTime() >= ended;
   judge
-      .expect("no automatic fabric reset inside the interval after the last one",
-              std::isfinite(interval) && (ended == 0.0 || start >= ended + interval))
+      .expect(
+          "no automatic fabric reset inside the interval after the last one",
+          std::isfinite(interval) && (ended == 0.0 || startedSince || start >= ended + interval))
       .about("at {}, {} after one ended at {}", start, interval, ended);
   const double cause = latestUntil(monitor.causeLastOccurred(), watch.lastCause, start);
   const double window = monitor.config()->ignoreFabricProblemsWindow();
