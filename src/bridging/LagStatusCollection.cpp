@@ -113,9 +113,18 @@ void LagStatusCollectionSm::removeLag(Umbric::IntfId lag) {
   const Zyl::String device = intfDeviceName(lag);
   if (const auto machine = lagStatusSm(lag)) machine->doDeleteLagMembers();
   sandDmaConfig()->switchPortDel(device);
-  removeRoutedPort(device, internalVlanOf(lag));
+  removeRoutedPorts(device);
   updateTopologies(lag);
   lagStatusSmDel(lag);
+}
+
+/// The routing machine may have bound the LAG on a VLAN that the table watched here does not give
+/// it, while another table or none is watched. A LAG without a switch port is routed on no VLAN, so
+/// every VLAN still bound to its device is let go, not only the table's.
+void LagStatusCollectionSm::removeRoutedPorts(const Zyl::String& device) {
+  for (const U32 vlan : sandDmaConfig()->vlansRoutedOver(device)) {
+    removeRoutedPort(device, Bridging::VlanIdOrNone(vlan));
+  }
 }
 
 /// The VLAN may have passed to another interface meanwhile.

@@ -182,6 +182,50 @@ TEST_F(LagProgramming, AnotherVlanTableBindsWhatItRoutesAndNothingElse) {
   }
 }
 
+TEST_F(LagProgramming, ALagThatLeavesWhileAnotherVlanTableIsWatchedLeavesNoVlanBound) {
+  // The routing machine keeps to the mounted table, whose check fails while this one differs.
+  chassis->verifyEnabledIs(false);
+  const auto routedPorts = [&] {
+    Lines lines;
+    for (const auto& [vlan, device] : driver->routedPortIterator()) {
+      lines.push_back(Zyl::format("{} {}", vlan, device));
+    }
+    return lines;
+  };
+  const auto swapped = IntfVlanId::tableFactory("swapped");
+  swapped->internalVlanIdIs(po(1), Bridging::VlanIdOrNone(1007));
+  const struct {
+    const char* way;
+    Zyl::Ptr<IntfVlanId::Table> other;
+    bool routedBefore;
+  } cases[] = {
+      {"empty", IntfVlanId::tableFactory("empty"), false},
+      {"empty, routed before", IntfVlanId::tableFactory("empty"), true},
+      {"swapped", swapped, false},
+      {"none", nullptr, true},
+  };
+  for (const auto& [way, other, routedBefore] : cases) {
+    start();
+    addLag(1, {1});
+    advance(0);
+    if (routedBefore) route(1, 1006);
+    const Zyl::GenericIf lscsm = Host::byName(collection());
+    lscsm("intfVlanIdTableIs", other);
+    route(1, 1010);
+    EXPECT_EQ(driver->routedPort(1010), "po1") << way;
+    lags->removeLag(po(1));
+    advance(0);
+    EXPECT_THAT(routedPorts(), IsEmpty()) << way;
+    lscsm("intfVlanIdTableIs", chassis->intfVlanIdTable());
+    EXPECT_THAT(routedPorts(), IsEmpty()) << way << ", pointed back";
+    chassis->restartAgent();
+    advance(0);
+    EXPECT_THAT(routedPorts(), IsEmpty()) << way << ", restarted";
+    chassis->intfVlanIdTable()->internalVlanIdDel(po(1));
+    chassis->stopAgent();
+  }
+}
+
 TEST_F(LagProgramming, ADirectoryTakenAwayAndHandedBackEndsAsAFreshStart) {
   const auto another = lagStatusDirFactory("another");
   const struct {
