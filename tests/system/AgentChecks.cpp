@@ -237,6 +237,20 @@ bool concerns(const Rig& rig, IntfId lag, IntfId intf) {
   return std::ranges::any_of(behind, [&](const Place& place) { return places.contains(place); });
 }
 
+/// A LAG's machine in a topology takes its port from the system status at a change of the port map,
+/// but hears of the LAG's next destination only from the LAG's copy: until the LAG's present status
+/// is copied, the machine may hold a port that the LAG no longer sends to.
+bool holdsPortLeft(const Rig& rig, IntfId lag, U16 topologyId, U16 sysPort) {
+  const auto creator = creatorOf(rig);
+  if (!creator || !creator->tsmm()) return false;
+  for (const auto& [_, topology] : creator->tsmm()->topoSmIterator()) {
+    if (topology->topoId().value() != topologyId) continue;
+    const auto machine = topology->topoPortSm(lag);
+    return machine && machine->sysPortId() == sysPort && stpPortOf(rig, lag) != sysPort;
+  }
+  return false;
+}
+
 /// On the standby, the topology's id is the active supervisor's to give, and it may not have
 /// given it yet, or have given another since the machine took one.
 bool idAwaitedFromPeer(const Rig& rig, const Zyl::Name& topology) {
@@ -282,13 +296,13 @@ bool topologyIdOutstanding(const Rig& rig, U16 vlan) {
   return topology && idAwaitedFromPeer(rig, topology->name());
 }
 
-bool stateOutstanding(const Rig& rig, Judge& judge, IntfId intf, U16 topologyId,
+bool stateOutstanding(const Rig& rig, Judge& judge, IntfId intf, U16 topologyId, U16 readAt,
                       bool membershipChanged) {
   // A port that joined or left a LAG waits for the LAG's machines to hand its state over.
   if (membershipChanged) return true;
   if (topologyHeldOff(rig) || idAwaitedFromPeer(rig, topologyId)) return true;
   for (const IntfId lag : lagsNotCopied(rig)) {
-    if (concerns(rig, lag, intf)) return true;
+    if (concerns(rig, lag, intf) || holdsPortLeft(rig, lag, topologyId, readAt)) return true;
   }
   const bool onCard = std::ranges::count(allPorts(), intf) == 1;
   if (onCard && judge.plead(mapInvalid, systemPortsOf(slotOf(intf)).front())) return true;
@@ -359,7 +373,7 @@ void VerificationWatch::onVerificationFailure(U32 sequence) {
       heard.subject = Zyl::text(named.wrongStates.front());
       const auto [topologyId, sysPort] = named.wrongStatePlaces.front();
       const IntfId intf = named.wrongStates.front();
-      heard.outstanding = stateOutstanding(rig_, judge_, intf, topologyId,
+      heard.outstanding = stateOutstanding(rig_, judge_, intf, topologyId, sysPort,
                                            lagsOf(rig_, intf) != lagsAtSettle(intf));
       heard.refused = refusedState(topologyId, sysPort);
     }
