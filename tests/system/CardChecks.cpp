@@ -120,7 +120,7 @@ void checkPortMap(const Rig& rig, Judge& judge) {
 
 /// A port that lost its interface to another card's port, and so holds nothing, gets the
 /// interface once no other port holds it. A port whose new name the agent has not heard of still
-/// holds its old interface.
+/// holds its old interface, or, if it held none, waits under the name that it was refused.
 void checkRefusedPortsRetried(const Rig& rig, Judge& judge, const Host::Card& card) {
   for (const auto& [name, fap] : card.status()->fapStatusIterator()) {
     if (rig.status->fapId(fap->name()) != fap->systemFapId()) continue;  // refused whole
@@ -131,6 +131,7 @@ void checkRefusedPortsRetried(const Rig& rig, Judge& judge, const Host::Card& ca
           .expect("a port gets its interface once no other card's port holds it",
                   !rig.status->systemPhyPortId(intf).isNull())
           .unless(waitsForLimits, card.slotId())
+          .unless(waitsForLimits, card.slotId().value(), sysPort.value())
           .about("{} on {} of {}", intf, sysPort, card.name());
     }
   }

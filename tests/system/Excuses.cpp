@@ -5,6 +5,7 @@
 
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
+#include "cells/CellSm.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "entities/VirtualCable.gen.h"
 #include "routing/VirtualRmac.gen.h"
@@ -126,6 +127,23 @@ void excuseCards(const Rig& rig, Judge& judge) {
   }
 }
 
+/// A mapped card's port that another card's port held waits under the name that the agent refused
+/// it: a new name, given while the limits are away, is heard only once they are handed back.
+void excuseRenamedRefusedPorts(const Rig& rig, Judge& judge, const Host::Card& card) {
+  const Zyl::Link<CellSm> machine(Zyl::uncheckedCast<CellSm>(card.cellSm()));
+  for (const auto& [_, fap] : card.status()->fapStatusIterator()) {
+    for (const auto& [sysPort, port] : fap->portStatusIterator()) {
+      if (port->portType() != PortType::ethernet || rig.status->intfNameHas(sysPort)) continue;
+      const auto unheard = [&rig, machine, port, sysPort] {
+        const auto held = machine.lock();
+        return limitsAway(rig) && held && held->refusedPort(IntfId(port->intfName())) != sysPort;
+      };
+      if (unheard())
+        judge.grantWhile(waitsForLimits, unheard, card.slotId().value(), sysPort.value());
+    }
+  }
+}
+
 /// A ready card that the agent has not taken in, or that is held back, while its limits are away.
 void excuseWaitingCards(const Rig& rig, Judge& judge) {
   if (!limitsAway(rig)) return;
@@ -134,6 +152,7 @@ void excuseWaitingCards(const Rig& rig, Judge& judge) {
                         rig.status->slotInfo(card->name()).slotState() == SlotState::mapped;
     const bool ready = card->status()->hwState() == Cell::HwState::ready;
     if (!card->cellSm() || (ready && !mapped)) grantWaitForLimits(rig, judge, slot.value());
+    if (card->cellSm() && ready && mapped) excuseRenamedRefusedPorts(rig, judge, *card);
   }
 }
 
