@@ -380,7 +380,7 @@ class Comparison {
     if (!difference.fresh && isOfCardWithCoprocessorDown(difference.path))
       return &coprocessorEntriesWait;
     if (const std::string card = unquoted(keyIn(difference.path, "powerFuse.powerOffRequested"));
-        !card.empty() && !difference.lived && judge_.plead(statUnjudged, card))
+        !card.empty() && !difference.lived && isStatUnjudged(card))
       return &statUnjudged;
     if (const std::string card = unquoted(keyIn(difference.path, "powerFuse.powerOffRequested"));
         !card.empty() && !difference.fresh && isCountStartedSinceStart(card))
@@ -704,6 +704,20 @@ class Comparison {
     const auto monitor = agent ? agent->monitorSm() : nullptr;
     return freshWaits ||
            (monitor && monitor->monitoringState() == FabricMonitoringState::initialNoMonitoring);
+  }
+
+  /// A statistic of the card over the threshold, which came while the monitor ran and which the
+  /// monitor has not judged since.
+  bool isStatUnjudged(const std::string& card) const {
+    const auto config = rig_.chassis->cpuFabricConfig();
+    if (config->disableHealthMonitoring()) return false;
+    std::vector<Zyl::Name> overThreshold;
+    for (const auto& [name, stat] : rig_.chassis->cpuFabricStatus()->errorStatIterator()) {
+      if (Zyl::format("Linecard{}", stat->slotId()) == card &&
+          stat->numErrors() >= config->numErrorsToPoweroff())
+        overThreshold.push_back(name);
+    }
+    return judge_.pleadAny(statUnjudged, overThreshold, card);
   }
 
   /// Switching the monitor off starts the count of a bad engine again, at the present time: a

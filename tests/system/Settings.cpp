@@ -340,7 +340,9 @@ void awaitCount(Run& run, const Zyl::Ptr<Yel::CpuFabricErrorStat>& stat) {
            config->numErrorsToPoweroff() == threshold &&
            config->disableHealthMonitoring() == disabled;
   };
-  run.judge.grantWhile(statUnjudged, unjudged, Zyl::format("Linecard{}", stat->slotId()));
+  // Each of a card's statistics waits for its own count.
+  run.judge.grantWhile(statUnjudged, unjudged, Zyl::format("Linecard{}", stat->slotId()),
+                       stat->name());
 }
 
 /// When the DMA engines' health checks power a line card off.
