@@ -90,6 +90,35 @@ void changeReadiness(Run& run, Dice& dice) {
   card->readyIs(ready);
 }
 
+/// Another model takes a line card's place: its chips differ, and it comes up later.
+void replaceLinecard(Run& run, Dice& dice) {
+  const U32 slot = dice.pick(linecardSlots);
+  const auto card = run.rig.chassis->card(Fru::SlotId(slot));
+  const U32 faps = 1 + dice.below(2);
+  const U32 portsPerFap = 2 + dice.below(3);
+  const FapType type = dice.oneIn(3) ? FapType::jericho : FapType::arad;
+  if (!card || card->fruConfig()->fapConfigs() == faps) return;
+  if (run.misbehaving.contains(slot)) return;
+  run.tell("replace {} by a card of {} x {} ports, {}, not ready", card->name(), faps, portsPerFap,
+           type);
+  run.took("line cards replaced by another model");
+  run.rig.pullCard(slot);
+  run.noteSlotChanges();
+  const auto replacement = Host::makeLinecard(slot, faps, portsPerFap, type);
+  replacement->readyIs(false);
+  replacement->publishesSflowIs(true);
+  run.rig.chassis->insertCard(replacement);
+}
+
+/// During a switchover every card syncs its hardware shadow, some of them late.
+void syncHardwareShadow(Run& run, Dice& dice) {
+  const auto card = someCard(run, dice);
+  if (!card || card->status()->hwSsoShadowSyncComplete()) return;
+  run.tell("{} has synced its hardware shadow", card->name());
+  run.took("cards that synced their hardware shadow");
+  card->status()->hwSsoShadowSyncCompleteIs(true);
+}
+
 void changeOperatingMode(Run& run, Dice& dice) {
   const auto card = someLinecard(run, dice);
   const auto mode = dice.oneIn(3) ? Cell::OperatingMode::maintenance : Cell::OperatingMode::normal;
@@ -560,9 +589,16 @@ void bringAgentUp(Run& run, Dice& dice) {
   run.initAgent();
 }
 
+/// Now and then the loop runs past the links-up monitor's first pass, which comes 300 s after a
+/// start, and past the switchover stages' deadlines.
 void runLoop(Run& run, Dice& dice) {
   if (run.rig.phase() == Phase::built) return;
-  if (dice.oneIn(5)) {
+  if (dice.oneIn(40)) {
+    const U32 seconds = 300 + dice.below(300);
+    run.tell("wait {} s", seconds);
+    run.took("long waits, past the links-up monitor's first pass");
+    Zyl::activityManager().advance(seconds);
+  } else if (dice.oneIn(5)) {
     const U32 seconds = 1 + dice.below(30);
     run.tell("wait {} s", seconds);
     Zyl::activityManager().advance(seconds);
@@ -609,7 +645,7 @@ struct Change {
 // clang-format off
 constexpr Change changes[] = {
     {60, insertLinecard}, {15, insertFabricCard}, {15, pullCard}, {60, changeReadiness},
-    {15, completeDescription},
+    {15, completeDescription}, {8, replaceLinecard}, {15, syncHardwareShadow},
     {20, changeOperatingMode}, {50, changeCardPort},
     {80, addLag}, {15, removeLag}, {200, joinLag}, {400, leaveLag}, {15, configurePort},
     {40, dropPortConfig}, {5, changeBridgeMac},
