@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "chassis/ByName.h"
+#include "entities/Interrupts.gen.h"
 #include "entities/SandConfig.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
@@ -72,6 +74,24 @@ bool canUpdateMacTable(const Host::Card& card) {
 
 }  // namespace
 
+/// A card that comes ready under its machine points each of its chips at its own slice's interrupt;
+/// one ready when its machine was made waits for its next ready.
+void checkInterruptEntries(const Rig& rig, Judge& judge) {
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    if (!card->cellSm() || !isReady(*card) || card->readyAt() <= card->handedOverAt()) continue;
+    if (Host::byName(card->cellSm())("heldBack").as<bool>()) continue;
+    const auto check = [&](const Zyl::Name& chip) {
+      const auto entry = rig.chassis->sandInterruptStatus()->sandInterrupt(chip);
+      judge
+          .expect("a card that came ready has its own slice's interrupt entries",
+                  entry && entry->interrupt() == card->sliceInterrupt()->sandInterrupt(chip))
+          .about("{} {}", chip, entry ? "points elsewhere" : "has none");
+    };
+    for (const auto& [chip, _] : card->status()->fapStatusIterator()) check(chip);
+    for (const auto& [chip, _] : card->status()->feStatusIterator()) check(chip);
+  }
+}
+
 /// A card's own agent publishes its chips once it has its ranges.
 void checkCardsTakenIn(const Rig& rig, Judge& judge) {
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
@@ -90,6 +110,7 @@ void checkPortMap(const Rig& rig, Judge& judge) {
       .about("{} ports a slot for {}", limits ? limits->maxGSysportsPerSlot() : 0,
              rig.portsPerSlotWhenBuilt());
   checkCardsTakenIn(rig, judge);
+  checkInterruptEntries(rig, judge);
   checkValidity(rig, judge);
   if (!rig.status->portMapValid()) return;
   checkBothDirections(*rig.status, judge);
