@@ -64,6 +64,8 @@ inline constexpr Excuse shutdownBeforeMonitoring{
 inline constexpr Excuse linksUpPassLater{
     "the links-up monitor first passes 300 s after a start, and 30 s after a change of its scheme, "
     "then 30 s or 150 s after each pass"};
+inline constexpr Excuse downCardCounted{
+    "the links-up monitor counts the ports that a card gone down still publishes"};
 inline constexpr Excuse coreKeepsFloor{
     "a core that has lost its links keeps the least bandwidth, which no pass writes for a core "
     "without an entry"};

@@ -381,6 +381,8 @@ class Comparison {
     if (isLinksUpOutput(difference.path) &&
         ((!difference.fresh && isBeforeFirstLinksUpPass()) || judge_.plead(linksUpPassLater)))
       return &linksUpPassLater;
+    if (isLinksUpOutput(difference.path) && countsPortOfCardDown(difference.path))
+      return &downCardCounted;
     if (!keyIn(difference.path, "sysStatus.fapVoqSchedBandwidth").empty() && !difference.fresh &&
         difference.lived == std::to_string(leastBandwidth))
       return &coreKeepsFloor;
@@ -638,6 +640,24 @@ class Comparison {
   static bool isLinksUpOutput(const std::string& path) {
     return path.starts_with("chassis.sysStatus.fapVoqSchedLinkUp[") ||
            path.starts_with("chassis.sysStatus.fapVoqSchedBandwidth[");
+  }
+
+  /// A card that went down still publishes its chips, where one that a fresh start finds down has
+  /// published none.
+  bool countsPortOfCardDown(const std::string& path) const {
+    const std::string intf = unquoted(keyIn(path, "sysStatus.fapVoqSchedLinkUp"));
+    const std::string core = keyIn(path, "sysStatus.fapVoqSchedBandwidth");
+    for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+      if (card->status()->hwState() == Cell::HwState::ready) continue;
+      for (const auto& [_, fap] : card->status()->fapStatusIterator()) {
+        for (const auto& [__, port] : fap->portStatusIterator()) {
+          if (port->intfName() == intf ||
+              (!core.empty() && std::to_string(port->systemCoreId().value()) == core))
+            return true;
+        }
+      }
+    }
+    return false;
   }
 
   bool isBeforeFirstLinksUpPass() const {
