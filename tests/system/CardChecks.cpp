@@ -3,6 +3,7 @@
 #include "chassis/ByName.h"
 #include "entities/Interrupts.gen.h"
 #include "entities/SandConfig.gen.h"
+#include "entities/Stage.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 #include "zyl/Singleton.h"
@@ -92,6 +93,20 @@ void checkInterruptEntries(const Rig& rig, Judge& judge) {
   }
 }
 
+/// A switchover's normal stage waits for the cards' shadow syncs until its deadline, and no longer.
+void checkSwitchoverDeadline(const Rig& rig, Judge& judge) {
+  const auto machine = rig.chassis->hwSyncSm();
+  if (!machine || rig.phase() != Rig::Phase::running) return;
+  const double deadline = Host::byName(machine)("stageExpiry").as<double>();
+  if (deadline == 0 || Zyl::now() < deadline) return;
+  const auto agent = rig.chassis->switchoverAgentConfig()->agent("ForwardingAgent");
+  const auto normal = agent ? agent->stage("HwSyncWaitNormal") : nullptr;
+  judge
+      .expect("the normal switchover stage completes at its deadline",
+              normal && normal->complete("default"))
+      .about("it is not complete {} s after its deadline", Zyl::now() - deadline);
+}
+
 /// A card's own agent publishes its chips once it has its ranges.
 void checkCardsTakenIn(const Rig& rig, Judge& judge) {
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
@@ -111,6 +126,7 @@ void checkPortMap(const Rig& rig, Judge& judge) {
              rig.portsPerSlotWhenBuilt());
   checkCardsTakenIn(rig, judge);
   checkInterruptEntries(rig, judge);
+  checkSwitchoverDeadline(rig, judge);
   checkValidity(rig, judge);
   if (!rig.status->portMapValid()) return;
   checkBothDirections(*rig.status, judge);
