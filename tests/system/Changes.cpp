@@ -589,8 +589,8 @@ void bringAgentUp(Run& run, Dice& dice) {
   run.initAgent();
 }
 
-/// Now and then the loop runs past the links-up monitor's first pass, which comes 300 s after a
-/// start, and past the switchover stages' deadlines.
+/// Now and then the loop runs past a switchover stage's deadline and the time a late card's sync
+/// gets, or past the links-up monitor's first pass, which comes 300 s after a start.
 void runLoop(Run& run, Dice& dice) {
   if (run.rig.phase() == Phase::built) return;
   if (dice.oneIn(40)) {
@@ -599,7 +599,7 @@ void runLoop(Run& run, Dice& dice) {
     run.took("long waits, past the links-up monitor's first pass");
     Zyl::activityManager().advance(seconds);
   } else if (dice.oneIn(5)) {
-    const U32 seconds = 1 + dice.below(30);
+    const U32 seconds = 1 + dice.below(dice.oneIn(4) ? 90 : 30);
     run.tell("wait {} s", seconds);
     Zyl::activityManager().advance(seconds);
   } else {
@@ -654,7 +654,7 @@ constexpr Change changes[] = {
     {40, route}, {30, unroute}, {10, changeRouting}, {15, changeQosMap}, {10, changeVirtualRouterMac}, {20, changeIpInterfaceByKey}, {150, changeKernelDevice},
     {25, changeVirtualCableByKey}, {3, changeTpid},
     {20, reportFabricProblem}, {3, resetFabricByHand}, {3, silenceFabricCard},
-    {20, changeRole}, {5, changeSwitchoverStage}, {40, hearFromActive},
+    {20, changeRole}, {15, changeSwitchoverStage}, {40, hearFromActive},
     {20, stopAgent}, {120, bringAgentUp}, {80, runLoop},
     {100, check}, {10, restartUnchanged}, {1, exhaustTopologyIds},
     // What our own host never does.
