@@ -182,8 +182,10 @@ namespace {
 /// number of cores and the scheme.
 std::string linksUpInputs(const AgentSm& agent) {
   std::string read;
-  if (agent.systemLimits()) read += Zyl::format("{} cores", agent.systemLimits()->maxCoresInSystem());
-  if (agent.sysCliConfig()) read += Zyl::format(", scheme {}", agent.sysCliConfig()->voqSchedulingScheme());
+  if (agent.systemLimits())
+    read += Zyl::format("{} cores", agent.systemLimits()->maxCoresInSystem());
+  if (agent.sysCliConfig())
+    read += Zyl::format(", scheme {}", agent.sysCliConfig()->voqSchedulingScheme());
   for (const auto& [slot, cell] : agent.cellSmIterator()) {
     if (!cell->status()) continue;
     for (const auto& [_, fap] : cell->status()->fapStatusIterator()) {
