@@ -589,18 +589,24 @@ void bringAgentUp(Run& run, Dice& dice) {
   run.initAgent();
 }
 
-/// Now and then the loop runs past a switchover stage's deadline and the time a late card's sync
-/// gets, or past the links-up monitor's first pass, which comes 300 s after a start.
+/// The links-up monitor first passes so long after a start, and a switchover stage's deadline
+/// comes so long after the stage is armed.
+constexpr U32 firstLinksUpPass = 300;
+constexpr U32 stageTimeout = 30;
+
+/// Now and then the loop runs past a switchover stage's deadline, or past the links-up monitor's
+/// first pass.
 void runLoop(Run& run, Dice& dice) {
   if (run.rig.phase() == Phase::built) return;
   if (dice.oneIn(40)) {
-    const U32 seconds = 300 + dice.below(300);
+    const U32 seconds = firstLinksUpPass + dice.below(firstLinksUpPass);
     run.tell("wait {} s", seconds);
     run.took("long waits, past the links-up monitor's first pass");
     Zyl::activityManager().advance(seconds);
   } else if (dice.oneIn(5)) {
-    const U32 seconds = 1 + dice.below(dice.oneIn(4) ? 90 : 30);
+    const U32 seconds = 1 + dice.below(dice.oneIn(4) ? 3 * stageTimeout : 30);
     run.tell("wait {} s", seconds);
+    if (seconds > stageTimeout) run.took("waits past a switchover stage's deadline");
     Zyl::activityManager().advance(seconds);
   } else {
     run.tell("run one pass");
