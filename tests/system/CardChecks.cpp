@@ -1,6 +1,9 @@
 #include <algorithm>
 
+#include "chassis/ByName.h"
+#include "entities/Interrupts.gen.h"
 #include "entities/SandConfig.gen.h"
+#include "entities/Stage.gen.h"
 #include "system/Checks.h"
 #include "system/Excuses.h"
 #include "zyl/Singleton.h"
@@ -72,6 +75,38 @@ bool canUpdateMacTable(const Host::Card& card) {
 
 }  // namespace
 
+/// A card that comes ready under its machine points each of its chips at its own slice's interrupt;
+/// one ready when its machine was made waits for its next ready.
+void checkInterruptEntries(const Rig& rig, Judge& judge) {
+  for (const auto& [slot, card] : rig.chassis->cardIterator()) {
+    if (!card->cellSm() || !isReady(*card) || card->readyAt() <= card->handedOverAt()) continue;
+    if (Host::byName(card->cellSm())("heldBack").as<bool>()) continue;
+    const auto check = [&](const Zyl::Name& chip) {
+      const auto entry = rig.chassis->sandInterruptStatus()->sandInterrupt(chip);
+      judge
+          .expect("a card that came ready has its own slice's interrupt entries",
+                  entry && entry->interrupt() == card->sliceInterrupt()->sandInterrupt(chip))
+          .about("{} {}", chip, entry ? "points elsewhere" : "has none");
+    };
+    for (const auto& [chip, _] : card->status()->fapStatusIterator()) check(chip);
+    for (const auto& [chip, _] : card->status()->feStatusIterator()) check(chip);
+  }
+}
+
+/// A switchover's normal stage waits for the cards' shadow syncs until its deadline, and no longer.
+void checkSwitchoverDeadline(const Rig& rig, Judge& judge) {
+  const auto machine = rig.chassis->hwSyncSm();
+  if (!machine || rig.phase() != Rig::Phase::running) return;
+  const double deadline = Host::byName(machine)("stageExpiry").as<double>();
+  if (deadline == 0 || Zyl::now() < deadline) return;
+  const auto agent = rig.chassis->switchoverAgentConfig()->agent("ForwardingAgent");
+  const auto normal = agent ? agent->stage("HwSyncWaitNormal") : nullptr;
+  judge
+      .expect("the normal switchover stage completes at its deadline",
+              normal && normal->complete("default"))
+      .about("it is not complete {} s after its deadline", Zyl::now() - deadline);
+}
+
 /// A card's own agent publishes its chips once it has its ranges.
 void checkCardsTakenIn(const Rig& rig, Judge& judge) {
   for (const auto& [slot, card] : rig.chassis->cardIterator()) {
@@ -90,6 +125,8 @@ void checkPortMap(const Rig& rig, Judge& judge) {
       .about("{} ports a slot for {}", limits ? limits->maxGSysportsPerSlot() : 0,
              rig.portsPerSlotWhenBuilt());
   checkCardsTakenIn(rig, judge);
+  checkInterruptEntries(rig, judge);
+  checkSwitchoverDeadline(rig, judge);
   checkValidity(rig, judge);
   if (!rig.status->portMapValid()) return;
   checkBothDirections(*rig.status, judge);

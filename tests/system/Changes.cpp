@@ -90,6 +90,35 @@ void changeReadiness(Run& run, Dice& dice) {
   card->readyIs(ready);
 }
 
+/// Another model takes a line card's place: its chips differ, and it comes up later.
+void replaceLinecard(Run& run, Dice& dice) {
+  const U32 slot = dice.pick(linecardSlots);
+  const auto card = run.rig.chassis->card(Fru::SlotId(slot));
+  const U32 faps = 1 + dice.below(2);
+  const U32 portsPerFap = 2 + dice.below(3);
+  const FapType type = dice.oneIn(3) ? FapType::jericho : FapType::arad;
+  if (!card || card->fruConfig()->fapConfigs() == faps) return;
+  if (run.misbehaving.contains(slot)) return;
+  run.tell("replace {} by a card of {} x {} ports, {}, not ready", card->name(), faps, portsPerFap,
+           type);
+  run.took("line cards replaced by another model");
+  run.rig.pullCard(slot);
+  run.noteSlotChanges();
+  const auto replacement = Host::makeLinecard(slot, faps, portsPerFap, type);
+  replacement->readyIs(false);
+  replacement->publishesSflowIs(true);
+  run.rig.chassis->insertCard(replacement);
+}
+
+/// During a switchover every card syncs its hardware shadow, some of them late.
+void syncHardwareShadow(Run& run, Dice& dice) {
+  const auto card = someCard(run, dice);
+  if (!card || card->status()->hwSsoShadowSyncComplete()) return;
+  run.tell("{} has synced its hardware shadow", card->name());
+  run.took("cards that synced their hardware shadow");
+  card->status()->hwSsoShadowSyncCompleteIs(true);
+}
+
 void changeOperatingMode(Run& run, Dice& dice) {
   const auto card = someLinecard(run, dice);
   const auto mode = dice.oneIn(3) ? Cell::OperatingMode::maintenance : Cell::OperatingMode::normal;
@@ -560,11 +589,24 @@ void bringAgentUp(Run& run, Dice& dice) {
   run.initAgent();
 }
 
+/// The links-up monitor first passes so long after a start, and a switchover stage's deadline
+/// comes so long after the stage is armed.
+constexpr U32 firstLinksUpPass = 300;
+constexpr U32 stageTimeout = 30;
+
+/// Now and then the loop runs past a switchover stage's deadline, or past the links-up monitor's
+/// first pass.
 void runLoop(Run& run, Dice& dice) {
   if (run.rig.phase() == Phase::built) return;
-  if (dice.oneIn(5)) {
-    const U32 seconds = 1 + dice.below(30);
+  if (dice.oneIn(40)) {
+    const U32 seconds = firstLinksUpPass + dice.below(firstLinksUpPass);
     run.tell("wait {} s", seconds);
+    run.took("long waits, past the links-up monitor's first pass");
+    Zyl::activityManager().advance(seconds);
+  } else if (dice.oneIn(5)) {
+    const U32 seconds = 1 + dice.below(dice.oneIn(4) ? 3 * stageTimeout : 30);
+    run.tell("wait {} s", seconds);
+    if (seconds > stageTimeout) run.took("waits past a switchover stage's deadline");
     Zyl::activityManager().advance(seconds);
   } else {
     run.tell("run one pass");
@@ -609,7 +651,7 @@ struct Change {
 // clang-format off
 constexpr Change changes[] = {
     {60, insertLinecard}, {15, insertFabricCard}, {15, pullCard}, {60, changeReadiness},
-    {15, completeDescription},
+    {15, completeDescription}, {8, replaceLinecard}, {15, syncHardwareShadow},
     {20, changeOperatingMode}, {50, changeCardPort},
     {80, addLag}, {15, removeLag}, {200, joinLag}, {400, leaveLag}, {15, configurePort},
     {40, dropPortConfig}, {5, changeBridgeMac},
@@ -618,7 +660,7 @@ constexpr Change changes[] = {
     {40, route}, {30, unroute}, {10, changeRouting}, {15, changeQosMap}, {10, changeVirtualRouterMac}, {20, changeIpInterfaceByKey}, {150, changeKernelDevice},
     {25, changeVirtualCableByKey}, {3, changeTpid},
     {20, reportFabricProblem}, {3, resetFabricByHand}, {3, silenceFabricCard},
-    {20, changeRole}, {5, changeSwitchoverStage}, {40, hearFromActive},
+    {20, changeRole}, {15, changeSwitchoverStage}, {40, hearFromActive},
     {20, stopAgent}, {120, bringAgentUp}, {80, runLoop},
     {100, check}, {10, restartUnchanged}, {1, exhaustTopologyIds},
     // What our own host never does.

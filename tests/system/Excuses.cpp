@@ -194,6 +194,52 @@ Zyl::Ptr<EthLagIntfStatusSm> lagMachine(const Rig& rig, IntfId lag) {
   return manager ? manager->ethLagIntfStatusSm(lag) : nullptr;
 }
 
+namespace {
+
+/// What a pass of the links-up monitor reads: the handed-over cards' ports, their links, the
+/// number of cores and the scheme.
+std::string linksUpInputs(const AgentSm& agent) {
+  std::string read;
+  if (agent.systemLimits())
+    read += Zyl::format("{} cores", agent.systemLimits()->maxCoresInSystem());
+  if (agent.sysCliConfig())
+    read += Zyl::format(", scheme {}", agent.sysCliConfig()->voqSchedulingScheme());
+  for (const auto& [slot, cell] : agent.cellSmIterator()) {
+    if (!cell->status()) continue;
+    for (const auto& [_, fap] : cell->status()->fapStatusIterator()) {
+      for (const auto& [sysPort, port] : fap->portStatusIterator()) {
+        read += Zyl::format("; {} {} {} {} {}", sysPort, port->intfName(), port->portType(),
+                            port->systemCoreId(), port->speed());
+      }
+    }
+  }
+  if (!agent.ethIntfStatusDir()) return read;
+  for (const auto& [intf, link] : agent.ethIntfStatusDir()->intfStatusIterator()) {
+    read += Zyl::format("; {} {}", intf, link->linkStatus());
+  }
+  return read;
+}
+
+}  // namespace
+
+void watchLinksUpPasses(const Rig& rig, LinksUpWatch& watch) {
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  if (!agent) return void(watch = {});
+  const std::string read = linksUpInputs(*agent);
+  const double due = agent->zylLinksUpMonitorClock().timeMin();
+  // A pass re-arms the monitor; within one round it may have come before a change or after it.
+  if (due != watch.due) {
+    watch.readAtPass = read == watch.seen ? std::optional(read) : std::nullopt;
+  }
+  watch.due = due;
+  watch.seen = read;
+}
+
+bool linksUpPassPending(const Rig& rig, const LinksUpWatch& watch) {
+  const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
+  return agent && (watch.due == Zyl::endOfTime || watch.readAtPass != linksUpInputs(*agent));
+}
+
 bool limitsAway(const Rig& rig) {
   const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
   return rig.phase() == Rig::Phase::running && agent && !agent->sysFruConfig();

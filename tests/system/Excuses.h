@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "bridging/BridgingSm.gen.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
@@ -59,7 +62,13 @@ inline constexpr Excuse shutdownBeforeMonitoring{
     "the FE600s shut down follow their configuration at once on a change, and after a start once "
     "monitoring starts"};
 inline constexpr Excuse linksUpPassLater{
-    "the links-up monitor first passes 300 s after a start, and 30 s after a change of its scheme"};
+    "the links-up monitor first passes 300 s after a start, and 30 s after a change of its scheme, "
+    "then 30 s or 150 s after each pass"};
+inline constexpr Excuse downCardCounted{
+    "the links-up monitor counts the ports that a card gone down still publishes"};
+inline constexpr Excuse coreKeepsFloor{
+    "a core that has lost its links keeps the least bandwidth, which no pass writes for a core "
+    "without an entry"};
 inline constexpr Excuse coprocessorEntriesWait{
     "a slot's coprocessor entries wait for all its coprocessors to be ready again"};
 inline constexpr Excuse statUnjudged{
@@ -108,6 +117,18 @@ void grantEmptyGroups(const Rig& rig, Judge& judge);
 
 /// The static classes of the present oldest chip kind stay in the status, which outlives agents.
 void grantOldestKind(const Rig& rig, Judge& judge);
+
+/// When the links-up monitor next passes, and what it read when it last passed, as far as the
+/// rounds can tell: nothing while a change and a pass came within one round.
+struct LinksUpWatch {
+  double due = Zyl::endOfTime;
+  std::string seen;
+  std::optional<std::string> readAtPass;
+};
+void watchLinksUpPasses(const Rig& rig, LinksUpWatch& watch);
+/// Whether the links-up outputs may still show other inputs than the present ones: the monitor
+/// has not passed since they changed, or it is off.
+bool linksUpPassPending(const Rig& rig, const LinksUpWatch& watch);
 
 /// Whether the running agent has had its chassis limits taken away.
 bool limitsAway(const Rig& rig);

@@ -35,6 +35,8 @@ const char* const differencesAsked = std::getenv("SIM_DIFFERENCES");
 const size_t differencesTold = differencesAsked ? 100000 : 8;
 const bool tellsAllowed = differencesAsked && std::string_view(differencesAsked) == "all";
 constexpr U16 firstAggregatePort = 0x8000;
+/// What a pass writes for a core whose links are all down, if the core has an entry.
+constexpr U16 leastBandwidth = 10;
 
 /// The spanning-tree state is kept outside the driver's attributes.
 void addForwarding(const Rig& rig, Lines& lines) {
@@ -376,7 +378,14 @@ class Comparison {
          judge_.plead(sflowDropsLeft)))
       return &sflowDropsLeft;
     if (isShutdownBeforeMonitoring(difference)) return &shutdownBeforeMonitoring;
-    if (!difference.fresh && isBeforeFirstLinksUpPass(difference.path)) return &linksUpPassLater;
+    if (isLinksUpOutput(difference.path) &&
+        ((!difference.fresh && isBeforeFirstLinksUpPass()) || judge_.plead(linksUpPassLater)))
+      return &linksUpPassLater;
+    if (isLinksUpOutput(difference.path) && countsPortOfCardDown(difference.path))
+      return &downCardCounted;
+    if (!keyIn(difference.path, "sysStatus.fapVoqSchedBandwidth").empty() && !difference.fresh &&
+        difference.lived == std::to_string(leastBandwidth))
+      return &coreKeepsFloor;
     if (!difference.fresh && isOfCardWithCoprocessorDown(difference.path))
       return &coprocessorEntriesWait;
     if (const std::string card = unquoted(keyIn(difference.path, "powerFuse.powerOffRequested"));
@@ -628,11 +637,32 @@ class Comparison {
   }
 
   /// The start arms the links-up monitor far ahead, a change of the scheme near.
-  bool isBeforeFirstLinksUpPass(const std::string& path) const {
+  static bool isLinksUpOutput(const std::string& path) {
+    return path.starts_with("chassis.sysStatus.fapVoqSchedLinkUp[") ||
+           path.starts_with("chassis.sysStatus.fapVoqSchedBandwidth[");
+  }
+
+  /// A card that went down still publishes its chips, where one that a fresh start finds down has
+  /// published none.
+  bool countsPortOfCardDown(const std::string& path) const {
+    const std::string intf = unquoted(keyIn(path, "sysStatus.fapVoqSchedLinkUp"));
+    const std::string core = keyIn(path, "sysStatus.fapVoqSchedBandwidth");
+    for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+      if (card->status()->hwState() == Cell::HwState::ready) continue;
+      for (const auto& [_, fap] : card->status()->fapStatusIterator()) {
+        for (const auto& [__, port] : fap->portStatusIterator()) {
+          if (port->intfName() == intf ||
+              (!core.empty() && std::to_string(port->systemCoreId().value()) == core))
+            return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  bool isBeforeFirstLinksUpPass() const {
     constexpr double firstPassAfterStart = 300;
-    return (path.starts_with("chassis.sysStatus.fapVoqSchedLinkUp[") ||
-            path.starts_with("chassis.sysStatus.fapVoqSchedBandwidth[")) &&
-           Zyl::now() - rig_.initialisedAt() < firstPassAfterStart;
+    return Zyl::now() - rig_.initialisedAt() < firstPassAfterStart;
   }
 
   /// A slot's coprocessor entries are rebuilt when all its coprocessors are ready, and a

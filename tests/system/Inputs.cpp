@@ -156,6 +156,7 @@ void insertSameCards(const Rig& lived, Rig& fresh) {
     }
     fresh.chassis->insertCard(copy);
     copy->status()->operatingModeIs(card->status()->operatingMode());
+    copy->status()->hwSsoShadowSyncCompleteIs(card->status()->hwSsoShadowSyncComplete());
   }
 }
 

@@ -388,7 +388,7 @@ void changeCpuFabricCounters(Run& run, Dice& dice) {
     status->errorStatIs(added);
     return awaitCount(run, added);
   }
-  switch (dice.below(4)) {
+  switch (dice.below(5)) {
     case 0:
       run.tell("the DMA engine {} is no longer counted", engine);
       run.took("CPU-fabric counters: entries deleted");
@@ -398,6 +398,17 @@ void changeCpuFabricCounters(Run& run, Dice& dice) {
       run.took("CPU-fabric counters: entries changed");
       stat->numErrorsIs(0);
       return stat->startTimeIs(past);
+    case 2: {
+      // A move alone is judged at the next count; this one comes with it.
+      const U32 to = dice.pick(linecardSlots);
+      const U32 failures = 1 + dice.below(3);
+      if (Fru::SlotId(to) == stat->slotId()) return;
+      run.tell("the DMA engine {} moves to slot {} and fails {} more health checks", engine, to,
+               failures);
+      run.took("CPU-fabric counters: engines moved to another slot");
+      stat->slotIdIs(Fru::SlotId(to));
+      return stat->numErrorsInc(failures);
+    }
     default: {
       const U32 failures = 1 + dice.below(3);
       run.tell("{} fails {} more health checks", engine, failures);

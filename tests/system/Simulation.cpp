@@ -177,6 +177,7 @@ void Run::take(U32 step) {
   change(*this, dice);
   watchFabricResets(rig, judge, fabricWatch);
   watchSampleCount(rig, sampleWatch);
+  watchLinksUpPasses(rig, linksUpWatch);
   noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
@@ -313,6 +314,8 @@ void Run::compareWithFreshStart() {
   noteSlotChanges();
   if (slicesUnlookedSince()) judge.grant(slicesUnlooked);
   if (routerMacReplaced) judge.grant(routerMacBefore, Zyl::text(*routerMacReplaced));
+  watchLinksUpPasses(rig, linksUpWatch);
+  if (linksUpPassPending(rig, linksUpWatch)) judge.grant(linksUpPassLater);
   checkFreshStartAgrees(rig, judge);
 }
 

@@ -8,6 +8,7 @@
 
 #include "system/Checks.h"
 #include "system/Dice.h"
+#include "system/Excuses.h"
 #include "system/Judge.h"
 #include "system/Rig.h"
 
@@ -81,6 +82,7 @@ class Run {
   bool builtSinceComparison = false;
   FabricWatch fabricWatch;
   SampleWatch sampleWatch;
+  LinksUpWatch linksUpWatch;
   /// The slices in the directory when the cable last gave them the TPID, and that TPID.
   Slices slicesAtTpidLook;
   U16 tpidAtLook = 0;
