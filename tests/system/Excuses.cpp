@@ -220,6 +220,18 @@ std::string linksUpInputs(const AgentSm& agent) {
   return read;
 }
 
+/// What the passes publish. A card that goes takes its cores' bandwidths with it, between passes.
+std::string linksUpOutputs(const Status& status) {
+  std::string left;
+  for (const auto& [core, bandwidth] : status.fapVoqSchedBandwidthIterator()) {
+    left += Zyl::format("{} {}; ", core, bandwidth);
+  }
+  for (const auto& [intf, factor] : status.fapVoqSchedLinkUpIterator()) {
+    left += Zyl::format("{} {}; ", intf, factor);
+  }
+  return left;
+}
+
 }  // namespace
 
 void watchLinksUpPasses(const Rig& rig, LinksUpWatch& watch) {
@@ -230,6 +242,7 @@ void watchLinksUpPasses(const Rig& rig, LinksUpWatch& watch) {
   // A pass re-arms the monitor; within one round it may have come before a change or after it.
   if (due != watch.due) {
     watch.readAtPass = read == watch.seen ? std::optional(read) : std::nullopt;
+    watch.leftAtPass = linksUpOutputs(*rig.status);
   }
   watch.due = due;
   watch.seen = read;
@@ -237,7 +250,8 @@ void watchLinksUpPasses(const Rig& rig, LinksUpWatch& watch) {
 
 bool linksUpPassPending(const Rig& rig, const LinksUpWatch& watch) {
   const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
-  return agent && (watch.due == Zyl::endOfTime || watch.readAtPass != linksUpInputs(*agent));
+  return agent && (watch.due == Zyl::endOfTime || watch.readAtPass != linksUpInputs(*agent) ||
+                   watch.leftAtPass != linksUpOutputs(*rig.status));
 }
 
 bool limitsAway(const Rig& rig) {

@@ -118,16 +118,18 @@ void grantEmptyGroups(const Rig& rig, Judge& judge);
 /// The static classes of the present oldest chip kind stay in the status, which outlives agents.
 void grantOldestKind(const Rig& rig, Judge& judge);
 
-/// When the links-up monitor next passes, and what it read when it last passed, as far as the
-/// rounds can tell: nothing while a change and a pass came within one round.
+/// When the links-up monitor next passes, and what it read and left when it last passed, as far as
+/// the rounds can tell: nothing read while a change and a pass came within one round.
 struct LinksUpWatch {
   double due = Zyl::endOfTime;
   std::string seen;
   std::optional<std::string> readAtPass;
+  std::string leftAtPass;
 };
 void watchLinksUpPasses(const Rig& rig, LinksUpWatch& watch);
 /// Whether the links-up outputs may still show other inputs than the present ones: the monitor
-/// has not passed since they changed, or it is off.
+/// has not passed since they changed, or since a card that went took its cores' entries, or it is
+/// off.
 bool linksUpPassPending(const Rig& rig, const LinksUpWatch& watch);
 
 /// Whether the running agent has had its chassis limits taken away.
