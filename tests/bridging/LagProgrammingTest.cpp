@@ -23,6 +23,14 @@ class LagProgramming : public BridgingTest {
     chassis->intfVlanIdTable()->internalVlanIdIs(po(lag), Bridging::VlanIdOrNone(vlan));
   }
 
+  Lines routedPorts() const {
+    Lines lines;
+    for (const auto& [vlan, device] : driver->routedPortIterator()) {
+      lines.push_back(Zyl::format("{} {}", vlan, device));
+    }
+    return lines;
+  }
+
   Lines deletionsOf(const std::function<void()>& change) const {
     Lines calls = callsOf("", change);
     std::erase_if(calls, [](const std::string& call) {
@@ -132,13 +140,6 @@ TEST_F(LagProgramming, ALagThatCameWhileAnInputWasAwayReachesTheDriverWhenItRetu
 TEST_F(LagProgramming, AnotherVlanTableBindsWhatItRoutesAndNothingElse) {
   // The routing machine keeps to the mounted table, whose check fails while this one differs.
   chassis->verifyEnabledIs(false);
-  const auto routedPorts = [&] {
-    Lines lines;
-    for (const auto& [vlan, device] : driver->routedPortIterator()) {
-      lines.push_back(Zyl::format("{} {}", vlan, device));
-    }
-    return lines;
-  };
   route(1, 1006);
   route(2, 1008);
   const auto swapped = IntfVlanId::tableFactory("swapped");
@@ -185,13 +186,6 @@ TEST_F(LagProgramming, AnotherVlanTableBindsWhatItRoutesAndNothingElse) {
 TEST_F(LagProgramming, ALagThatLeavesWhileAnotherVlanTableIsWatchedLeavesNoVlanBound) {
   // The routing machine keeps to the mounted table, whose check fails while this one differs.
   chassis->verifyEnabledIs(false);
-  const auto routedPorts = [&] {
-    Lines lines;
-    for (const auto& [vlan, device] : driver->routedPortIterator()) {
-      lines.push_back(Zyl::format("{} {}", vlan, device));
-    }
-    return lines;
-  };
   const auto swapped = IntfVlanId::tableFactory("swapped");
   swapped->internalVlanIdIs(po(1), Bridging::VlanIdOrNone(1007));
   const struct {
