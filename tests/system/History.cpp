@@ -383,8 +383,9 @@ class Comparison {
       return &linksUpPassLater;
     if (isLinksUpOutput(difference.path) && countsPortOfCardDown(difference.path))
       return &downCardCounted;
-    if (!keyIn(difference.path, "sysStatus.fapVoqSchedBandwidth").empty() && !difference.fresh &&
-        difference.lived == std::to_string(leastBandwidth))
+    if (const std::string core = keyIn(difference.path, "sysStatus.fapVoqSchedBandwidth");
+        !core.empty() && !difference.fresh && difference.lived == std::to_string(leastBandwidth) &&
+        isKeptCore(static_cast<U32>(std::stoul(core))))
       return &coreKeepsFloor;
     if (!difference.fresh && isOfCardWithCoprocessorDown(difference.path))
       return &coprocessorEntriesWait;
@@ -658,6 +659,17 @@ class Comparison {
       }
     }
     return false;
+  }
+
+  /// A card that goes takes the entries of the cores that it reports then.
+  bool isKeptCore(U32 core) const {
+    for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
+      for (const auto& [_, fap] : card->status()->fapStatusIterator()) {
+        const U32 first = fap->baseSystemCoreId();
+        if (first <= core && core < first + fap->numCores()) return true;
+      }
+    }
+    return judge_.plead(coreKeepsFloor, core);
   }
 
   bool isBeforeFirstLinksUpPass() const {

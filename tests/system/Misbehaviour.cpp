@@ -38,6 +38,19 @@ void reportCoresPastTheRange(Run& run, Host::Card& card) {
   run.tell("{} reports the cores of {} from {}", card.name(), fap->name(),
            SystemCoreId::null().value());
   run.took("cards that report cores past the range");
+  // The card's going then takes only the cores it reports, and its old ones keep their entries,
+  // which its ports may still have the links-up passes write.
+  const Zyl::Ptr<Status> status = run.rig.status;
+  const auto chassis = run.rig.chassis;
+  const Fru::SlotId slot = card.slotId();
+  const U32 end =
+      std::min<U32>(fap->baseSystemCoreId() + fap->numCores(), SystemCoreId::null().value());
+  for (U32 core = fap->baseSystemCoreId(); core < end; ++core) {
+    const auto kept = [status, chassis, slot, core] {
+      return chassis->cardHas(slot) || status->fapVoqSchedBandwidth(SystemCoreId(core)) != 0;
+    };
+    run.judge.grantWhile(coreKeepsFloor, kept, core);
+  }
   fap->numCoresIs(Constants::maxCoresPerFap());
   fap->baseSystemCoreIdIs(SystemCoreId::null().value());
 }
