@@ -376,7 +376,7 @@ void changeRouting(Run& run, Dice& dice) {
   const bool changes =
       routing != (six ? chassis.routing6Info()->routing() : chassis.routingInfo()->routing());
   const bool heard =
-      run.rig.phase() == Rig::Phase::running &&
+      run.hasRoutingStatus() &&
       !watchesElsewhere(run, "routingStatusSm", six ? "routing6InfoIs" : "routingInfoIs");
   run.followRouterMac(
       [&] {

@@ -20,6 +20,11 @@ void Run::followRouterMac(const std::function<void()>& event, bool runsHandler) 
   }
 }
 
+bool Run::hasRoutingStatus() const {
+  const auto agent = Zyl::uncheckedCast<Hardware::Sand::AgentSm>(rig.chassis->agentSm());
+  return agent && agent->routingStatusSm();
+}
+
 /// A new machine's start runs every handler, and leaves both MACs the current one.
 bool Run::noteRoutingStatusStart() {
   const auto agent = Zyl::uncheckedCast<Hardware::Sand::AgentSm>(rig.chassis->agentSm());

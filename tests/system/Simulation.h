@@ -48,6 +48,8 @@ class Run {
   void followRouterMac(const std::function<void()>& event, bool runsHandler);
   /// Whether the agent's routing status machine is another than the last one seen.
   bool noteRoutingStatusStart();
+  /// Whether the agent has its routing status machine, which hears its inputs from when it is made.
+  bool hasRoutingStatus() const;
 
   const Driver driver;
   Tally& tally;
