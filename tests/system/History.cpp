@@ -661,7 +661,8 @@ class Comparison {
     return false;
   }
 
-  /// A card that goes takes the entries of the cores that it reports then.
+  /// A card that goes takes the entries of the cores that it reports then, if an agent holds its
+  /// chips.
   bool isKeptCore(U32 core) const {
     for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
       for (const auto& [_, fap] : card->status()->fapStatusIterator()) {
@@ -669,7 +670,7 @@ class Comparison {
         if (first <= core && core < first + fap->numCores()) return true;
       }
     }
-    return judge_.plead(coreKeepsFloor, core);
+    return rig_.coreLeftByPulledCard(core) || judge_.plead(coreKeepsFloor, core);
   }
 
   bool isBeforeFirstLinksUpPass() const {

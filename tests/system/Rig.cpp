@@ -5,6 +5,7 @@
 #include <numeric>
 #include <set>
 
+#include "cells/CellSm.gen.h"
 #include "chassis/ByName.h"
 #include "entities/KernelNetworkInfo.gen.h"
 #include "entities/Lag.gen.h"
@@ -94,6 +95,16 @@ void Rig::pullCard(U32 slot) {
   if (card && !card->fruConfig()->complete()) {
     for (const auto& [chip, _] : card->fruConfig()->fapConfigIterator()) {
       leftByPulledCards_.insert(chip);
+    }
+  }
+  const auto machine = card ? Zyl::uncheckedCast<CellSm>(card->cellSm()) : nullptr;
+  if (card && !(machine && machine->status())) {
+    for (const auto& [_, fap] : card->status()->fapStatusIterator()) {
+      const U32 end =
+          std::min<U32>(fap->baseSystemCoreId() + fap->numCores(), SystemCoreId::null().value());
+      for (U32 core = fap->baseSystemCoreId(); core < end; ++core) {
+        coresLeftByPulledCards_.insert(core);
+      }
     }
   }
   chassis->pullCard(slot);

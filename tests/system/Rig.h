@@ -80,11 +80,12 @@ class Rig {
   bool deviceRemovedAtStart(const std::string& chip) const;
 
   /// Pulls a card. One not yet described in full has no devices on record, so its devices stay
-  /// in the driver until the next start.
+  /// in the driver until the next start. One whose chips no agent holds keeps its cores' entries.
   void pullCard(U32 slot);
   bool deviceLeftByPulledCard(const std::string& chip) const {
     return leftByPulledCards_.contains(chip);
   }
+  bool coreLeftByPulledCard(U32 core) const { return coresLeftByPulledCards_.contains(core); }
 
   /// The LAG limits of the system status. The platform changes them only while no agent runs, so
   /// they are also the ones that the running agent started with.
@@ -131,6 +132,7 @@ class Rig {
 
   std::map<std::string, const Host::Card*> removedAtStart_;
   std::set<std::string> leftByPulledCards_;
+  std::set<U32> coresLeftByPulledCards_;
   /// The largest setting in force during the reset of that generation.
   std::pair<U32, U32> largestResetsPerIteration_{};
   double startTime_ = 0;
