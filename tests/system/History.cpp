@@ -381,7 +381,7 @@ class Comparison {
     if (isLinksUpOutput(difference.path) &&
         ((!difference.fresh && isBeforeFirstLinksUpPass()) || judge_.plead(linksUpPassLater)))
       return &linksUpPassLater;
-    if (isLinksUpOutput(difference.path) && countsPortOfCardDown(difference.path))
+    if (isLinksUpOutput(difference.path) && countsPortOfCardDown(difference))
       return &downCardCounted;
     if (const std::string core = keyIn(difference.path, "sysStatus.fapVoqSchedBandwidth");
         !core.empty() && !difference.fresh && difference.lived == std::to_string(leastBandwidth) &&
@@ -644,21 +644,29 @@ class Comparison {
   }
 
   /// A card that went down still publishes its chips, where one that a fresh start finds down has
-  /// published none.
-  bool countsPortOfCardDown(const std::string& path) const {
-    const std::string intf = unquoted(keyIn(path, "sysStatus.fapVoqSchedLinkUp"));
-    const std::string core = keyIn(path, "sysStatus.fapVoqSchedBandwidth");
+  /// published none. Its port counts with its own factor, and only while its link is up.
+  bool countsPortOfCardDown(const Difference& difference) const {
+    const std::string intf = unquoted(keyIn(difference.path, "sysStatus.fapVoqSchedLinkUp"));
+    const std::string core = keyIn(difference.path, "sysStatus.fapVoqSchedBandwidth");
     for (const auto& [slot, card] : rig_.chassis->cardIterator()) {
       if (card->status()->hwState() == Cell::HwState::ready) continue;
       for (const auto& [_, fap] : card->status()->fapStatusIterator()) {
         for (const auto& [__, port] : fap->portStatusIterator()) {
-          if (port->intfName() == intf ||
-              (!core.empty() && std::to_string(port->systemCoreId().value()) == core))
-            return true;
+          if (!core.empty() && std::to_string(port->systemCoreId().value()) == core) return true;
+          if (port->intfName() == intf)
+            return !difference.fresh && isCountedAsUp(*port, difference);
         }
       }
     }
     return false;
+  }
+
+  bool isCountedAsUp(const Cell::SysPortStatus& port, const Difference& difference) const {
+    constexpr U32 kbpsPerGbps = 1'000'000;
+    const auto link = rig_.chassis->ethIntfStatusDir()->intfStatus(IntfId(port.intfName()));
+    const U32 factor = std::max(U32{1}, port.speed() / kbpsPerGbps);
+    return link && link->linkStatus() == Interface::LinkStatus::up &&
+           difference.lived == std::to_string(factor);
   }
 
   /// A card that goes takes the entries of the cores that it reports then, if an agent holds its
