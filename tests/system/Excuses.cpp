@@ -6,7 +6,11 @@
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
 #include "cells/CellSm.gen.h"
+#include "chassis/ByName.h"
+#include "entities/Cell.gen.h"
+#include "entities/Redundancy.gen.h"
 #include "entities/SandConfig.gen.h"
+#include "entities/Stage.gen.h"
 #include "entities/VirtualCable.gen.h"
 #include "routing/VirtualRmac.gen.h"
 #include "routing/VrrpConfig.gen.h"
@@ -252,6 +256,79 @@ bool linksUpPassPending(const Rig& rig, const LinksUpWatch& watch) {
   const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
   return agent && (watch.due == Zyl::endOfTime || watch.readAtPass != linksUpInputs(*agent) ||
                    watch.leftAtPass != linksUpOutputs(*rig.status));
+}
+
+namespace {
+
+constexpr const char* normalStage = "HwSyncWaitNormal";
+constexpr const char* slowStage = "HwSyncWaitForSlowCards";
+
+bool isStageComplete(const Rig& rig, const char* stage) {
+  const auto agent = rig.chassis->switchoverAgentConfig()->agent("ForwardingAgent");
+  const auto event = agent ? agent->stage(stage) : nullptr;
+  return event && event->complete("default");
+}
+
+/// Every entry of the two card directories: a change of any of them runs a pass.
+std::string stageCards(const Rig& rig) {
+  std::string cards;
+  for (const auto& dir : {rig.chassis->fapStatusDir(), rig.chassis->feStatusDir()}) {
+    for (const auto& [name, entity] : dir->entityPtrIterator()) {
+      const auto card = Zyl::dynamicCast<const Cell::CellStatus>(entity);
+      cards += Zyl::format("{} {} {}; ", name, reinterpret_cast<std::uintptr_t>(entity.object()),
+                           card && card->hwSsoShadowSyncComplete());
+    }
+  }
+  return cards;
+}
+
+std::string stagesInProgress(const Redundancy::RedundancyStatus& redundancy) {
+  std::string stages;
+  for (const auto& [stage, inProgress] : redundancy.switchoverStageIterator()) {
+    if (inProgress) stages += Zyl::format("{}; ", stage);
+  }
+  return stages;
+}
+
+/// Whether a change of stage runs the machine's gate on to its stages.
+bool opensGate(const Redundancy::RedundancyStatus& redundancy) {
+  return redundancy.protocol() == Redundancy::RedundancyProtocol::sso &&
+         redundancy.mode() == Redundancy::RedundancyMode::switchover &&
+         (redundancy.switchoverStage(normalStage) || redundancy.switchoverStage(slowStage));
+}
+
+}  // namespace
+
+void watchStagePasses(const Rig& rig, StageWatch& watch) {
+  const auto machine = rig.chassis->hwSyncSm();
+  if (!machine) return void(watch = {});
+  const auto redundancy = rig.chassis->redundancyStatus();
+  const double deadline = Host::byName(machine)("stageExpiry").as<double>();
+  const bool normalDone = isStageComplete(rig, normalStage);
+  const bool expired = deadline != 0 && Zyl::now() >= deadline;
+  std::string cards = stageCards(rig);
+  std::string stages = stagesInProgress(*redundancy);
+  // A new machine has passed at its start.
+  if (watch.machine.lock() != machine) {
+    watch = {};
+    watch.machine = machine;
+  } else if (normalDone && !watch.normalDone) {
+    watch.passedSinceNormal = false;
+  } else if (normalDone) {
+    watch.passedSinceNormal = watch.passedSinceNormal || cards != watch.cards ||
+                              (stages != watch.stages && opensGate(*redundancy)) ||
+                              (expired && !watch.expired);
+  }
+  watch.normalDone = normalDone;
+  watch.expired = expired;
+  watch.cards = std::move(cards);
+  watch.stages = std::move(stages);
+}
+
+bool slowStagePassPending(const Rig& rig, const StageWatch& watch) {
+  const auto machine = rig.chassis->hwSyncSm();
+  return machine && watch.machine.lock() == machine && watch.normalDone &&
+         !watch.passedSinceNormal && !rig.chassis->redundancyStatus()->switchoverStage(slowStage);
 }
 
 bool limitsAway(const Rig& rig) {

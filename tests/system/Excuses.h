@@ -132,6 +132,24 @@ void watchLinksUpPasses(const Rig& rig, LinksUpWatch& watch);
 /// off.
 bool linksUpPassPending(const Rig& rig, const LinksUpWatch& watch);
 
+/// The hardware-sync machine and what it had heard at the last look, with whether it has heard
+/// anything that runs a pass since the round in which it completed the normal stage: a change of
+/// its cards, a change of stage while one of its stages is in progress, or its deadline. A round
+/// that completes the normal stage is taken to end with that pass.
+struct StageWatch {
+  Zyl::Link<Zyl::PtrInterface> machine;
+  bool normalDone = false;
+  bool expired = false;
+  std::string cards;
+  std::string stages;
+  bool passedSinceNormal = true;
+};
+void watchStagePasses(const Rig& rig, StageWatch& watch);
+/// Whether the slow stage still waits for the pass after the one that completed the normal stage:
+/// the machine has heard nothing since that runs one, and the slow stage has not begun (once it
+/// has, the machine completes it without waiting for one).
+bool slowStagePassPending(const Rig& rig, const StageWatch& watch);
+
 /// Whether the running agent has had its chassis limits taken away.
 bool limitsAway(const Rig& rig);
 /// The card in the slot is served when the limits are handed back, or by the next agent.

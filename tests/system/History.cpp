@@ -416,7 +416,7 @@ class Comparison {
         judge_.plead(idFreedByActive, SwTopoId(static_cast<U16>(std::stoul(id.substr(10))))))
       return &idFreedByActive;
     if (difference.path.find(".stage['HwSyncWaitForSlowCards'].complete[") != std::string::npos &&
-        !difference.lived && slowStageAwaitsDeadline())
+        !difference.lived && (slowStageAwaitsDeadline() || judge_.plead(slowStageLater)))
       return &slowStageLater;
     if (difference.path.find(".stage['HwSyncWaitNormal'].complete[") != std::string::npos &&
         !difference.lived && slowStageAwaitsDeadline())

@@ -178,6 +178,7 @@ void Run::take(U32 step) {
   watchFabricResets(rig, judge, fabricWatch);
   watchSampleCount(rig, sampleWatch);
   watchLinksUpPasses(rig, linksUpWatch);
+  watchStagePasses(rig, stageWatch);
   noteSlotChanges();
   grantExcuses(rig, judge);
   if (resumeTraces) resumeTraces();
@@ -316,6 +317,8 @@ void Run::compareWithFreshStart() {
   if (routerMacReplaced) judge.grant(routerMacBefore, Zyl::text(*routerMacReplaced));
   watchLinksUpPasses(rig, linksUpWatch);
   if (linksUpPassPending(rig, linksUpWatch)) judge.grant(linksUpPassLater);
+  watchStagePasses(rig, stageWatch);
+  if (slowStagePassPending(rig, stageWatch)) judge.grant(slowStageLater);
   checkFreshStartAgrees(rig, judge);
 }
 

@@ -85,6 +85,7 @@ class Run {
   FabricWatch fabricWatch;
   SampleWatch sampleWatch;
   LinksUpWatch linksUpWatch;
+  StageWatch stageWatch;
   /// The slices in the directory when the cable last gave them the TPID, and that TPID.
   Slices slicesAtTpidLook;
   U16 tpidAtLook = 0;
