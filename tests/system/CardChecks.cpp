@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "chassis/ByName.h"
 #include "entities/Interrupts.gen.h"
@@ -190,14 +192,28 @@ void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbe
   }
 }
 
+/// Whether the agent that asked `other` held `late`, asked before it, at the time: a reset cannot
+/// see a card that is not handed over yet, and one that an earlier agent asked can come late.
+bool heldWhenAsked(const FabricWatch& watch, const Host::Card& late, const Host::Card& other) {
+  const double asked = other.sandConfig()->fabricResetStartTime();
+  double asker = -1;
+  for (const auto& held : watch.held) {
+    if (held.built <= asked) asker = std::max(asker, held.built);
+  }
+  return std::ranges::any_of(watch.held, [&](const FabricWatch::Holding& held) {
+    return held.built == asker && held.slot == late.slotId().value() && held.handedOver <= asked;
+  });
+}
+
 /// A reset asks so many fabric cards at a time, whatever restarts come in between. A silent card
 /// stays asked until the reset's time is up, and a card that an agent configures for the first time
-/// after the reset began starts out asked.
-void checkFabricResets(const Rig& rig, Judge& judge) {
+/// after the reset began starts out asked. A card asked before another, and not yet handed over to
+/// the agent that asked the other, is not counted: that agent could not know of it.
+void checkFabricResets(const Rig& rig, Judge& judge, FabricWatch& watch) {
+  watchFabricCardsHeld(rig, watch);
   const U32 generation = rig.status->fabricResetGenId();
   if (generation == rig.status->fabricResetGenIdCompleted()) return;
-  U32 asked = 0;
-  std::string cards;
+  std::vector<const Host::Card*> outstanding;
   const double began = rig.status->fabricResetLastOccurred();
   for (const U32 slot : fabricSlots) {
     const auto card = rig.chassis->card(Fru::SlotId(slot));
@@ -205,8 +221,18 @@ void checkFabricResets(const Rig& rig, Judge& judge) {
     if (card->sandConfig()->fabricResetGenId() != generation ||
         card->status()->fabricResetGenId() == generation)
       continue;
-    ++asked;
+    outstanding.push_back(card.get());
+  }
+  U32 asked = 0;
+  std::string cards;
+  for (const Host::Card* card : outstanding) {
     cards += card->name() + ' ';
+    const double at = card->sandConfig()->fabricResetStartTime();
+    const bool unseen = std::ranges::any_of(outstanding, [&](const Host::Card* other) {
+      return at < other->sandConfig()->fabricResetStartTime() &&
+             !heldWhenAsked(watch, *card, *other);
+    });
+    if (!unseen) ++asked;
   }
   // The count is compared after a card is counted, so no limit asks fewer than one.
   const U32 most = std::max<U32>(1, rig.fabricResetsAtATime());

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "monitor/SandMonitorSm.gen.h"
 #include "sflow/Sampling.gen.h"
@@ -23,7 +24,8 @@ void checkEveryTopologyIdIsToBeHad(Rig& rig, Judge& judge);
 // CardChecks.cpp
 void checkPortMap(const Rig& rig, Judge& judge);
 void checkMacTableUpdater(const Rig& rig, Judge& judge);
-void checkFabricResets(const Rig& rig, Judge& judge);
+struct FabricWatch;
+void checkFabricResets(const Rig& rig, Judge& judge, FabricWatch& watch);
 /// The other cards' ports, while some cards publish what they should not.
 void checkPortMapBeside(const Rig& rig, Judge& judge, const std::set<U32>& misbehaving);
 
@@ -89,7 +91,19 @@ struct FabricWatch {
   double lastCause = 0;
   /// The shortest interval in force since the last reset ended.
   double interval = 0;
+  /// A fabric card handed over to an agent, known by when it was built, during the running reset.
+  struct Holding {
+    double built;
+    U32 slot;
+    double handedOver;
+    bool operator==(const Holding&) const = default;
+  };
+  U32 heldDuring = 0;
+  std::vector<Holding> held;
 };
+/// Notes the fabric cards that the present agent holds; after every change, as a card is handed
+/// over in a change of its own, and so is seen with the agent it was handed to.
+void watchFabricCardsHeld(const Rig& rig, FabricWatch& watch);
 /// Judges a reset that began since the last look; after every change, as a reset is an action.
 void watchFabricResets(const Rig& rig, Judge& judge, FabricWatch& watch);
 void checkResetInterval(const Rig& rig, Judge& judge);

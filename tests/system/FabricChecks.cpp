@@ -67,6 +67,22 @@ void watchFabricResets(const Rig& rig, Judge& judge, FabricWatch& watch) {
   watch.lastCause = monitor ? monitor->causeLastOccurred() : 0.0;
 }
 
+void watchFabricCardsHeld(const Rig& rig, FabricWatch& watch) {
+  const U32 generation = rig.status->fabricResetGenId();
+  if (watch.heldDuring != generation || generation == rig.status->fabricResetGenIdCompleted()) {
+    watch.held.clear();
+  }
+  watch.heldDuring = generation;
+  if (rig.phase() == Rig::Phase::stopped) return;
+  const double built = Zyl::now() - rig.runningFor();
+  for (const U32 slot : fabricSlots) {
+    const auto card = rig.chassis->card(Fru::SlotId(slot));
+    if (!card || card->handedOverAt() < built) continue;
+    const FabricWatch::Holding held{built, slot, card->handedOverAt()};
+    if (std::ranges::find(watch.held, held) == watch.held.end()) watch.held.push_back(held);
+  }
+}
+
 void checkResetInterval(const Rig& rig, Judge& judge) {
   const auto monitor = monitorOf(rig);
   if (!monitor || monitor->monitoringState() == FabricMonitoringState::initialNoMonitoring) return;

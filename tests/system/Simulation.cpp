@@ -176,6 +176,7 @@ void Run::take(U32 step) {
   Zyl::activityManager().spend(secondsPerStep);
   change(*this, dice);
   watchFabricResets(rig, judge, fabricWatch);
+  watchFabricCardsHeld(rig, fabricWatch);
   watchSampleCount(rig, sampleWatch);
   watchLinksUpPasses(rig, linksUpWatch);
   watchStagePasses(rig, stageWatch);
@@ -242,7 +243,7 @@ void Run::check() {
   // A refused call changes the driver alone: what the agent publishes holds all the same.
   checkPortMap(rig, judge);
   checkMacTableUpdater(rig, judge);
-  checkFabricResets(rig, judge);
+  checkFabricResets(rig, judge, fabricWatch);
   watchFabricResets(rig, judge, fabricWatch);
   checkResetInterval(rig, judge);
   checkLagDestinations(rig, judge);
