@@ -1,7 +1,9 @@
 #include "system/Excuses.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <type_traits>
 
 #include "agent/AgentSm.gen.h"
 #include "agent/Root.gen.h"
@@ -200,28 +202,51 @@ Zyl::Ptr<EthLagIntfStatusSm> lagMachine(const Rig& rig, IntfId lag) {
 
 namespace {
 
+/// A mark of what a watch reads every round, cheap enough to take that often: equal readings give
+/// equal marks.
+class Fingerprint {
+ public:
+  template <typename... Values>
+  void add(const Values&... values) {
+    (mix(hashOf(values)), ...);
+  }
+  size_t value() const { return value_; }
+
+ private:
+  template <typename T>
+  static size_t hashOf(const T& value) {
+    if constexpr (std::is_enum_v<T>) {
+      return std::hash<std::underlying_type_t<T>>{}(static_cast<std::underlying_type_t<T>>(value));
+    } else if constexpr (requires { value.value(); }) {
+      return hashOf(value.value());
+    } else {
+      return std::hash<T>{}(value);
+    }
+  }
+  void mix(size_t hash) { value_ = (value_ ^ hash) * 0x100000001b3; }
+
+  size_t value_ = 0xcbf29ce484222325;
+};
+
 /// What a pass of the links-up monitor reads: the handed-over cards' ports, their links, the
 /// number of cores and the scheme.
-std::string linksUpInputs(const AgentSm& agent) {
-  std::string read;
-  if (agent.systemLimits())
-    read += Zyl::format("{} cores", agent.systemLimits()->maxCoresInSystem());
-  if (agent.sysCliConfig())
-    read += Zyl::format(", scheme {}", agent.sysCliConfig()->voqSchedulingScheme());
+size_t linksUpInputs(const AgentSm& agent) {
+  Fingerprint read;
+  if (agent.systemLimits()) read.add(agent.systemLimits()->maxCoresInSystem());
+  if (agent.sysCliConfig()) read.add(agent.sysCliConfig()->voqSchedulingScheme());
   for (const auto& [slot, cell] : agent.cellSmIterator()) {
     if (!cell->status()) continue;
     for (const auto& [_, fap] : cell->status()->fapStatusIterator()) {
       for (const auto& [sysPort, port] : fap->portStatusIterator()) {
-        read += Zyl::format("; {} {} {} {} {}", sysPort, port->intfName(), port->portType(),
-                            port->systemCoreId(), port->speed());
+        read.add(sysPort, port->intfName(), port->portType(), port->systemCoreId(), port->speed());
       }
     }
   }
-  if (!agent.ethIntfStatusDir()) return read;
+  if (!agent.ethIntfStatusDir()) return read.value();
   for (const auto& [intf, link] : agent.ethIntfStatusDir()->intfStatusIterator()) {
-    read += Zyl::format("; {} {}", intf, link->linkStatus());
+    read.add(intf, link->linkStatus());
   }
-  return read;
+  return read.value();
 }
 
 /// What the passes publish. A card that goes takes its cores' bandwidths with it, between passes.
@@ -241,7 +266,7 @@ std::string linksUpOutputs(const Status& status) {
 void watchLinksUpPasses(const Rig& rig, LinksUpWatch& watch) {
   const auto agent = Zyl::uncheckedCast<AgentSm>(rig.chassis->agentSm());
   if (!agent) return void(watch = {});
-  const std::string read = linksUpInputs(*agent);
+  const size_t read = linksUpInputs(*agent);
   const double due = agent->zylLinksUpMonitorClock().timeMin();
   // A pass re-arms the monitor; within one round it may have come before a change or after it.
   if (due != watch.due) {
@@ -270,24 +295,24 @@ bool isStageComplete(const Rig& rig, const char* stage) {
 }
 
 /// Every entry of the two card directories: a change of any of them runs a pass.
-std::string stageCards(const Rig& rig) {
-  std::string cards;
+size_t stageCards(const Rig& rig) {
+  Fingerprint cards;
   for (const auto& dir : {rig.chassis->fapStatusDir(), rig.chassis->feStatusDir()}) {
     for (const auto& [name, entity] : dir->entityPtrIterator()) {
       const auto card = Zyl::dynamicCast<const Cell::CellStatus>(entity);
-      cards += Zyl::format("{} {} {}; ", name, reinterpret_cast<std::uintptr_t>(entity.object()),
-                           card && card->hwSsoShadowSyncComplete());
+      cards.add(name, reinterpret_cast<std::uintptr_t>(entity.object()),
+                card && card->hwSsoShadowSyncComplete());
     }
   }
-  return cards;
+  return cards.value();
 }
 
-std::string stagesInProgress(const Redundancy::RedundancyStatus& redundancy) {
-  std::string stages;
+size_t stagesInProgress(const Redundancy::RedundancyStatus& redundancy) {
+  Fingerprint stages;
   for (const auto& [stage, inProgress] : redundancy.switchoverStageIterator()) {
-    if (inProgress) stages += Zyl::format("{}; ", stage);
+    if (inProgress) stages.add(stage);
   }
-  return stages;
+  return stages.value();
 }
 
 /// Whether a change of stage runs the machine's gate on to its stages.
@@ -306,8 +331,8 @@ void watchStagePasses(const Rig& rig, StageWatch& watch) {
   const double deadline = Host::byName(machine)("stageExpiry").as<double>();
   const bool normalDone = isStageComplete(rig, normalStage);
   const bool expired = deadline != 0 && Zyl::now() >= deadline;
-  std::string cards = stageCards(rig);
-  std::string stages = stagesInProgress(*redundancy);
+  const size_t cards = stageCards(rig);
+  const size_t stages = stagesInProgress(*redundancy);
   // A new machine has passed at its start.
   if (watch.machine.lock() != machine) {
     watch = {};
@@ -321,8 +346,8 @@ void watchStagePasses(const Rig& rig, StageWatch& watch) {
   }
   watch.normalDone = normalDone;
   watch.expired = expired;
-  watch.cards = std::move(cards);
-  watch.stages = std::move(stages);
+  watch.cards = cards;
+  watch.stages = stages;
 }
 
 bool slowStagePassPending(const Rig& rig, const StageWatch& watch) {

@@ -122,8 +122,8 @@ void grantOldestKind(const Rig& rig, Judge& judge);
 /// the rounds can tell: nothing read while a change and a pass came within one round.
 struct LinksUpWatch {
   double due = Zyl::endOfTime;
-  std::string seen;
-  std::optional<std::string> readAtPass;
+  size_t seen = 0;
+  std::optional<size_t> readAtPass;
   std::string leftAtPass;
 };
 void watchLinksUpPasses(const Rig& rig, LinksUpWatch& watch);
@@ -140,8 +140,8 @@ struct StageWatch {
   Zyl::Link<Zyl::PtrInterface> machine;
   bool normalDone = false;
   bool expired = false;
-  std::string cards;
-  std::string stages;
+  size_t cards = 0;
+  size_t stages = 0;
   bool passedSinceNormal = true;
 };
 void watchStagePasses(const Rig& rig, StageWatch& watch);
