@@ -375,9 +375,7 @@ void changeRouting(Run& run, Dice& dice) {
   Host::Chassis& chassis = *run.rig.chassis;
   const bool changes =
       routing != (six ? chassis.routing6Info()->routing() : chassis.routingInfo()->routing());
-  const bool heard =
-      run.hasRoutingStatus() &&
-      !watchesElsewhere(run, "routingStatusSm", six ? "routing6InfoIs" : "routingInfoIs");
+  const bool heard = run.routingStatusHears(six);
   run.followRouterMac(
       [&] {
         six ? chassis.routing6Info()->routingIs(routing)

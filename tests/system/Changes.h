@@ -68,8 +68,6 @@ void repointInput(Run& run, Dice& dice);
 /// Before a round is judged: the rules hold for the inputs that the machines are meant to watch.
 void pointInputsBack(Run& run);
 void repointFruConfig(Run& run, Dice& dice);
-/// Whether that machine's input is pointed at another entity until the next judged round.
-bool watchesElsewhere(const Run& run, std::string_view machine, std::string_view input);
 
 // UntidyHost.cpp
 /// Leaves the cards to `handOverLate` from the next start on, and those inserted meanwhile.

@@ -119,12 +119,6 @@ void pointBack(Run& run, const Writer& writer) {
 
 }  // namespace
 
-bool watchesElsewhere(const Run& run, std::string_view machine, std::string_view input) {
-  if (!run.pointedElsewhere) return false;
-  const Writer& writer = writers[*run.pointedElsewhere];
-  return writer.machineName == machine && writer.name == input;
-}
-
 /// What the agent sent for the classes that another entity maps stays in the driver.
 void grantClassesSent(Run& run) {
   for (U32 tc = 0; tc <= Qos::TrafficClass::max().value(); ++tc) {

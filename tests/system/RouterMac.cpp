@@ -20,9 +20,12 @@ void Run::followRouterMac(const std::function<void()>& event, bool runsHandler) 
   }
 }
 
-bool Run::hasRoutingStatus() const {
+bool Run::routingStatusHears(bool six) const {
   const auto agent = Zyl::uncheckedCast<Hardware::Sand::AgentSm>(rig.chassis->agentSm());
-  return agent && agent->routingStatusSm();
+  const auto machine = agent ? agent->routingStatusSm() : nullptr;
+  if (!machine) return false;
+  return six ? machine->routing6Info() == rig.chassis->routing6Info()
+             : machine->routingInfo() == rig.chassis->routingInfo();
 }
 
 /// A new machine's start runs every handler, and leaves both MACs the current one.

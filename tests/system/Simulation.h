@@ -48,8 +48,9 @@ class Run {
   void followRouterMac(const std::function<void()>& event, bool runsHandler);
   /// Whether the agent's routing status machine is another than the last one seen.
   bool noteRoutingStatusStart();
-  /// Whether the agent has its routing status machine, which hears its inputs from when it is made.
-  bool hasRoutingStatus() const;
+  /// Whether the agent's routing status machine watches the chassis's routing flag of IPv6 or
+  /// IPv4. It hears its inputs from when it is made, and a new agent's watches the chassis's.
+  bool routingStatusHears(bool six) const;
 
   const Driver driver;
   Tally& tally;
