@@ -223,9 +223,12 @@ class Fingerprint {
       return std::hash<T>{}(value);
     }
   }
-  void mix(size_t hash) { value_ = (value_ ^ hash) * 0x100000001b3; }
+  // Folded in as FNV-1a folds in bytes, a whole hash at a time.
+  static constexpr size_t offsetBasis = 0xcbf29ce484222325;
+  static constexpr size_t prime = 0x100000001b3;
+  void mix(size_t hash) { value_ = (value_ ^ hash) * prime; }
 
-  size_t value_ = 0xcbf29ce484222325;
+  size_t value_ = offsetBasis;
 };
 
 /// What a pass of the links-up monitor reads: the handed-over cards' ports, their links, the
